@@ -1,0 +1,50 @@
+#pragma once
+// The level collection scanner. It does not parse XML: it finds five fixed
+// tag texts by forward byte searches and copies every row of every level into
+// the level text:
+//
+//   L            marker before each level
+//   <row>        each "<L>...</L>" of that level, bytes unchanged
+//   ...
+//   E            after the last level
+//
+// Every search is bounded: a row is sought only before its level's
+// "</Level>", a level only before the first "</LevelCollection>", and
+// nothing at or after the first NUL byte of the buffer is looked at.
+
+#include <cstdint>
+
+#include "caisson/strings.h"
+
+namespace caisson {
+
+class LevelScanner {
+public:
+    explicit LevelScanner(TStrings& levelLines) : LevelLines(&levelLines) {}
+
+    // Input: the collection's bytes followed by at least one NUL byte. The
+    // scanner reads it up to its first NUL byte and never writes to it.
+    const char* FileBuffer = nullptr;
+    // Output: the level text; cleared and filled by NextFileExecute.
+    TStrings* LevelLines;
+    // Output: the number of "L" lines of the last scan.
+    std::int32_t LevelCount = 0;
+
+    // Cursor state, meaningful only during a scan.
+    const char* ScanPos = nullptr;
+    const char* LevelEnd = nullptr;
+    const char* CollectionEnd = nullptr;  // nullptr when there is none
+
+    // One whole collection: clears LevelLines, appends every level and "E",
+    // sets LevelCount.
+    void NextFileExecute();
+    // One level, from ScanPos: appends "L" and its rows.
+    void NextLevelExecute();
+    // One row, from ScanPos: appends its bytes as one line.
+    void NextLineExecute();
+
+private:
+    const char* BufferEnd_ = nullptr;  // the first NUL byte of FileBuffer
+};
+
+}  // namespace caisson
