@@ -1,0 +1,153 @@
+#include "calcwrap/command_line.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calcwrap/image.h"
+#include "calcwrap/input_file.h"
+#include "calcwrap/output_file.h"
+#include "calcwrap/version.h"
+
+namespace calcwrap {
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+
+constexpr int TARGET_UNSET = -1;
+constexpr int TARGET_TI89 = 0;
+constexpr int TARGET_TI92_PLUS = 1;
+
+constexpr std::size_t EXTENSION_LENGTH = 3;
+
+// The positional arguments in the order they are filled; nullptr while a
+// slot is empty. An empty argument fills its slot.
+struct Slots {
+    const char* extension = nullptr;
+    const char* infile = nullptr;
+    const char* name = nullptr;
+    const char* folder = nullptr;
+
+    bool fill(const char* argument) {
+        for (const char** slot : {&extension, &infile, &name, &folder}) {
+            if (*slot == nullptr) {
+                *slot = argument;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void print_usage(std::FILE* out) {
+    std::fputs(
+        "Usage: calcwrap <-89 | -92> <extension> <infile> <name> [folder]\n"
+        "\n"
+        "       -89  ....  generate TI89 variable\n"
+        "       -92  ....  generate TI92 variable\n"
+        "\n"
+        "       enwraps file into a custom TI89 or TI92 variable with given <extension>\n"
+        "       NOTE: the extension must consists of 3 characters\n"
+        "       NOTE2: dont worry about the 89y and 9xy extensions of the outfile\n"
+        "              This is necessary to get the file accepted for uploading\n",
+        out);
+}
+
+void print_banner(std::FILE* err) {
+    const Version version = version_from_revision(REVISION_KEYWORD);
+    std::fprintf(err, "\nCalcWrap v%d.%02d - Aldine Tools Suite v0.99.10\n%s\n\n", version.major,
+                 version.minor, build_stamp());
+}
+
+int run_calcwrap(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    print_banner(err);
+    if (argc < 4) {
+        print_usage(out);
+        return EXIT_FAILED;
+    }
+
+    int target = TARGET_UNSET;
+    Slots slots;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "-89") == 0) {
+            target = TARGET_TI89;
+        } else if (std::strcmp(argument, "-92") == 0) {
+            target = TARGET_TI92_PLUS;
+        } else if (argument[0] == '-') {
+            std::fprintf(err, "ERROR: invalid option %s", argument);
+            return EXIT_FAILED;
+        } else if (!slots.fill(argument)) {
+            print_usage(out);
+            return EXIT_FAILED;
+        }
+    }
+    if (slots.infile == nullptr || slots.name == nullptr || target == TARGET_UNSET ||
+        slots.extension == nullptr) {
+        print_usage(out);
+        return EXIT_FAILED;
+    }
+    if (std::strlen(slots.extension) != EXTENSION_LENGTH) {
+        std::fprintf(err, "ERROR: invalid extension (%s)\n", slots.extension);
+        return EXIT_FAILED;
+    }
+
+    InputFile input;
+    if (!input.open(slots.infile)) {
+        std::fprintf(err, "ERROR: cannot open inputfile %s\n", slots.infile);
+        return EXIT_FAILED;
+    }
+
+    const std::string outfile = std::string(slots.name) + (target == TARGET_TI89 ? ".89y" : ".9xy");
+    OutputFile output;
+    if (!output.open(outfile)) {
+        std::fprintf(err, "ERROR: cannot open outputfile %s\n", outfile.c_str());
+        return EXIT_FAILED;
+    }
+
+    const std::optional<std::uint64_t> length = input.regular_length();
+    if (!length) {
+        std::fprintf(err, "ERROR: inputfile %s is not a regular file\n", slots.infile);
+        return EXIT_FAILED;
+    }
+    // Refused before anything is read: a huge file is never loaded.
+    if (!user_data_length_ok(*length, err)) return EXIT_FAILED;
+
+    std::vector<std::uint8_t> data;
+    try {
+        data.resize(*length);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "ERROR: cannot allocate memory (%" PRId64 " bytes)\n",
+                     static_cast<std::int64_t>(*length));
+        return EXIT_FAILED;
+    }
+    if (!input.read_exactly(data.data(), data.size())) {
+        std::fprintf(err, "ERROR: cannot read inputfile %s\n", slots.infile);
+        return EXIT_FAILED;
+    }
+    input.close();
+
+    std::uint32_t image_size = 0;
+    const std::optional<std::vector<std::uint8_t>> image = build_variable_image(
+        target, slots.folder ? std::optional<std::string_view>(slots.folder) : std::nullopt,
+        slots.name, slots.extension, static_cast<std::uint32_t>(data.size()), data.data(),
+        image_size, err);
+    if (!image) return EXIT_FAILED;
+
+    if (!output.write_all(image->data(), image_size) || !output.commit()) {
+        std::fprintf(err, "ERROR: cannot write %" PRIu32 " bytes to outputfile to %s\n", image_size,
+                     outfile.c_str());
+        return EXIT_FAILED;
+    }
+    std::fprintf(err, "%" PRIu32 " bytes written to %s\n", image_size, outfile.c_str());
+    return EXIT_OK;
+}
+
+}  // namespace calcwrap
