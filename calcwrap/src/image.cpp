@@ -72,8 +72,8 @@ constexpr std::uint16_t FIXED_WORD = 3;
 constexpr std::array<std::uint8_t, 2> MARKER = {0xA5, 0x5A};
 constexpr std::uint8_t CUSTOM_TYPE_TAG = 0xF8;
 
-// The variable size counts itself, the payload and the trailer.
-constexpr std::uint32_t VARIABLE_SIZE_OVERHEAD = 2 + TRAILER_SIZE;
+// The variable size counts the payload and the trailer, not itself.
+constexpr std::uint32_t VARIABLE_SIZE_OVERHEAD = TRAILER_SIZE;
 
 void put_le16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value);
