@@ -1,0 +1,211 @@
+// The calcwrap program as a user meets it: messages, exit status and what
+// is left on disk, run in a fresh folder for each command line.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calcwrap/image.h"
+#include "run_program.h"
+#include "support.h"
+
+namespace calcwrap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::run_calcwrap_program;
+using test::write_file;
+
+const std::string USAGE =
+    "Usage: calcwrap <-89 | -92> <extension> <infile> <name> [folder]\n"
+    "\n"
+    "       -89  ....  generate TI89 variable\n"
+    "       -92  ....  generate TI92 variable\n"
+    "\n"
+    "       enwraps file into a custom TI89 or TI92 variable with given <extension>\n"
+    "       NOTE: the extension must consists of 3 characters\n"
+    "       NOTE2: dont worry about the 89y and 9xy extensions of the outfile\n"
+    "              This is necessary to get the file accepted for uploading\n";
+
+// Longer than 1018 characters, yet an ordinary path to sub/out.
+const std::string LONG_NAME = [] {
+    std::string name = "sub/";
+    for (int i = 0; i < 600; ++i) name += "./";
+    return name + "out";
+}();
+
+const std::vector<std::uint8_t> ABC = {'a', 'b', 'c'};
+
+// The folder every command line runs in.
+class CommandLine : public testing::Test {
+  protected:
+    void SetUp() override {
+        write_file(dir_.path() / "in.txt", ABC);
+        write_file(dir_.path() / "empty.txt", {});
+        write_file(dir_.path() / "max.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 0xA5));
+        write_file(dir_.path() / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
+        write_file(dir_.path() / "file", ABC);
+        write_file(dir_.path() / "huge.bin", {});
+        fs::resize_file(dir_.path() / "huge.bin", 10ull << 30);  // sparse
+        fs::create_directory(dir_.path() / "sub");
+        fs::create_directory(dir_.path() / "taken.89y");
+        ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+        fixture_ = test::list_folder(dir_.path());
+    }
+
+    // Entries that the run added to the folder.
+    std::vector<std::string> new_entries() const {
+        std::vector<std::string> now = test::list_folder(dir_.path()), added;
+        std::set_difference(now.begin(), now.end(), fixture_.begin(), fixture_.end(),
+                            std::back_inserter(added));
+        return added;
+    }
+
+    test::TempDir dir_;
+    std::vector<std::string> fixture_;
+};
+
+TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;  // after the banner
+        int status;
+        std::vector<std::string> added;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // Fewer than three arguments: nothing is examined.
+        {{},                                   USAGE, "",                                      1, {}},
+        {{"-89", "DAT"},                       USAGE, "",                                      1, {}},
+        {{"-x", "a"},                          USAGE, "",                                      1, {}},
+        // Options anywhere; the last one wins.
+        {{"-89", "DAT", "in.txt", "out"},      "",    "99 bytes written to out.89y\n",         0, {"out.89y"}},
+        {{"DAT", "in.txt", "out", "-92"},      "",    "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
+        {{"-89", "DAT", "in.txt", "out", "-92"}, "",  "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
+        {{"-92", "DAT", "-89", "in.txt", "out"}, "",  "99 bytes written to out.89y\n",         0, {"out.89y"}},
+        {{"-92", "DAT", "in.txt", "out", "fld"}, "",  "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
+        // Something missing.
+        {{"DAT", "in.txt", "out"},             USAGE, "",                                      1, {}},
+        {{"-89", "DAT", "in.txt"},             USAGE, "",                                      1, {}},
+        {{"-89", "-92", "-89", "DAT"},         USAGE, "",                                      1, {}},
+        // Invalid options: no line break, unless a fifth argument came first.
+        {{"-x", "DAT", "in.txt", "out"},       "",    "ERROR: invalid option -x",              1, {}},
+        {{"-89", "DAT", "in.txt", "out", "-x"}, "",   "ERROR: invalid option -x",              1, {}},
+        {{"-89", "DAT", "-", "out"},           "",    "ERROR: invalid option -",               1, {}},
+        {{"-89x", "DAT", "in.txt", "out"},     "",    "ERROR: invalid option -89x",            1, {}},
+        {{"DA", "in.txt", "out", "-x"},        "",    "ERROR: invalid option -x",              1, {}},
+        {{"-89", "DAT", "in.txt", "out", "-x", "f", "5th"}, "", "ERROR: invalid option -x",   1, {}},
+        {{"-89", "DAT", "in.txt", "out", "f", "5th", "-x"}, USAGE, "",                         1, {}},
+        {{"-89", "DAT", "in.txt", "out", "f", "5th"},       USAGE, "",                         1, {}},
+        // Extension, checked before any file is touched.
+        {{"-89", "DA", "in.txt", "out"},       "",    "ERROR: invalid extension (DA)\n",       1, {}},
+        {{"-89", "DATA", "in.txt", "out"},     "",    "ERROR: invalid extension (DATA)\n",     1, {}},
+        {{"-89", "", "in.txt", "out"},         "",    "ERROR: invalid extension ()\n",         1, {}},
+        {{"-89", "DA", "missing", "out"},      "",    "ERROR: invalid extension (DA)\n",       1, {}},
+        // Empty arguments fill slots.
+        {{"-89", "DAT", "in.txt", ""},         "",    "99 bytes written to .89y\n",            0, {".89y"}},
+        {{"-89", "DAT", "", "out"},            "",    "ERROR: cannot open inputfile \n",       1, {}},
+        {{"-89", "DAT", "in.txt", "out", ""},  "",    "99 bytes written to out.89y\n",         0, {"out.89y"}},
+        // Input and output files, in the order they are opened.
+        {{"-89", "DAT", "missing", "out"},     "",    "ERROR: cannot open inputfile missing\n", 1, {}},
+        {{"-89", "DAT", "missing", "no/out"},  "",    "ERROR: cannot open inputfile missing\n", 1, {}},
+        {{"-89", "DAT", "in.txt", "no/out"},   "",    "ERROR: cannot open outputfile no/out.89y\n", 1, {}},
+        {{"-89", "DAT", "in.txt", "file/out"}, "",    "ERROR: cannot open outputfile file/out.89y\n", 1, {}},
+        {{"-89", "DAT", "in.txt", "taken"},    "",    "ERROR: cannot open outputfile taken.89y\n", 1, {}},
+        {{"-89", "DAT", "in.txt", std::string(300, 'n')}, "",
+         "ERROR: cannot open outputfile " + std::string(300, 'n') + ".89y\n",                  1, {}},
+        {{"-89", "DAT", "big.bin", "no/out"},  "",    "ERROR: cannot open outputfile no/out.89y\n", 1, {}},
+        {{"-89", "DAT", "in.txt", "sub/out"},  "",    "99 bytes written to sub/out.89y\n",     0, {"sub/out.89y"}},
+        {{"-89", "DAT", "in.txt", LONG_NAME},  "",    "99 bytes written to " + LONG_NAME + ".89y\n", 0, {"sub/out.89y"}},
+        // Sizes.
+        {{"-89", "DAT", "empty.txt", "out"},   "",    "96 bytes written to out.89y\n",         0, {"out.89y"}},
+        {{"-89", "DAT", "max.bin", "out"},     "",    "65608 bytes written to out.89y\n",      0, {"out.89y"}},
+        {{"-89", "DAT", "big.bin", "out"},     "",
+         "ERROR: length (65513) exceeds max. user data size (65512)\n",                        1, {}},
+        {{"-89", "DAT", "huge.bin", "out"},    "",
+         "ERROR: length (10737418240) exceeds max. user data size (65512)\n",                  1, {}},
+        // Inputs whose length is not their content.
+        {{"-89", "DAT", "sub", "out"},         "",    "ERROR: inputfile sub is not a regular file\n", 1, {}},
+        {{"-89", "DAT", "fifo", "out"},        "",    "ERROR: inputfile fifo is not a regular file\n", 1, {}},
+        {{"-89", "DAT", "/dev/null", "out"},   "",    "ERROR: inputfile /dev/null is not a regular file\n", 1, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string trace = "calcwrap";
+        for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
+        SCOPED_TRACE(trace);
+        const test::RunResult result = run_calcwrap_program(c.args, dir_.path());
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, test::banner() + c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(new_entries(), c.added);
+        for (const std::string& added : c.added) fs::remove(dir_.path() / added);
+    }
+}
+
+// What a successful run writes: the image of the input under the parts the
+// command line gave.
+TEST_F(CommandLine, WritesTheImageOfTheInput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string outfile;
+        int target;
+        std::optional<std::string_view> folder;
+        std::string_view name;
+        std::string_view extension;
+        std::string infile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"-89", "DAT", "in.txt", "out"},           "out.89y",     0, std::nullopt, "out",     "DAT", "in.txt"},
+        {{"DAT", "in.txt", "out", "-92"},           "out.9xy",     1, std::nullopt, "out",     "DAT", "in.txt"},
+        {{"-92", "XyZ", "max.bin", "out", "fold"},  "out.9xy",     1, "fold",       "out",     "XyZ", "max.bin"},
+        {{"-89", "DAT", "in.txt", "sub/out", ""},   "sub/out.89y", 0, "",           "sub/out", "DAT", "in.txt"},
+        {{"-89", "DAT", "empty.txt", ""},           ".89y",        0, std::nullopt, "",        "DAT", "empty.txt"},
+        {{"-89", "DAT", "in.txt", "crates000", "abcdefghi"},
+                                                    "crates000.89y", 0, "abcdefghi", "crates000", "DAT", "in.txt"},
+        {{"-89", "DAT", "in.txt", LONG_NAME},       "sub/out.89y", 0, std::nullopt, LONG_NAME, "DAT", "in.txt"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        const test::RunResult result = run_calcwrap_program(c.args, dir_.path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::uint8_t> input = read_file(dir_.path() / c.infile);
+        std::uint32_t image_size = 0;
+        const auto expected = build_variable_image(c.target, c.folder, c.name, c.extension,
+                                                   static_cast<std::uint32_t>(input.size()),
+                                                   input.data(), image_size);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(read_file(dir_.path() / c.outfile), *expected);
+        fs::remove(dir_.path() / c.outfile);
+    }
+}
+
+// A file whose stated length is more than it yields (as /sys attributes are)
+// is not wrapped half-read.
+TEST_F(CommandLine, ShortReadIsAnError) {
+    const fs::path short_file = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (!fs::is_regular_file(short_file, error) || fs::file_size(short_file, error) <= 64) {
+        GTEST_SKIP() << "needs " << short_file << " (sysfs)";
+    }
+    const test::RunResult result =
+        run_calcwrap_program({"-89", "DAT", short_file.string(), "out"}, dir_.path());
+    EXPECT_EQ(result.err,
+              test::banner() + "ERROR: cannot read inputfile " + short_file.string() + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(new_entries(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace calcwrap

@@ -1,0 +1,144 @@
+// Nothing is lost: a failed run leaves no new or emptied file and never
+// damages an existing output file; a successful run replaces it whole.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calcwrap/image.h"
+#include "run_program.h"
+#include "support.h"
+
+namespace calcwrap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::run_calcwrap_program;
+using test::write_file;
+
+const std::vector<std::uint8_t> PRECIOUS = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
+constexpr mode_t PRECIOUS_MODE = 0640;
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::uint8_t> image_of(const std::vector<std::uint8_t>& payload,
+                                   std::string_view name) {
+    std::uint32_t image_size = 0;
+    return build_variable_image(0, std::nullopt, name, "DAT",
+                                static_cast<std::uint32_t>(payload.size()), payload.data(),
+                                image_size)
+        .value();
+}
+
+class NothingLost : public testing::Test {
+  protected:
+    void SetUp() override {
+        write_file(dir_.path() / "in.txt", std::vector<std::uint8_t>(4000, 'x'));
+        write_file(dir_.path() / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
+        fs::create_directory(dir_.path() / "sub");
+        ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+    }
+
+    fs::path path(const std::string& name) const { return dir_.path() / name; }
+
+    test::TempDir dir_;
+};
+
+TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<rlim_t> file_size_limit;
+        std::string err;  // after the banner
+    };
+    // clang-format off
+    const Case cases[] = {
+        // The write fails at once or part-way under a file-size limit.
+        {{"-89", "DAT", "in.txt", "out"},    0,            "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "in.txt", "out"},    1000,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "in.txt", "out"},    4095,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "big.bin", "out"},   std::nullopt, "ERROR: length (65513) exceeds max. user data size (65512)\n"},
+        {{"-89", "DAT", "sub", "out"},       std::nullopt, "ERROR: inputfile sub is not a regular file\n"},
+        {{"-89", "DAT", "fifo", "out"},      std::nullopt, "ERROR: inputfile fifo is not a regular file\n"},
+        {{"-89", "DAT", "missing", "out"},   std::nullopt, "ERROR: cannot open inputfile missing\n"},
+        {{"-89", "DATA", "in.txt", "out"},   std::nullopt, "ERROR: invalid extension (DATA)\n"},
+        {{"-89", "DAT", "in.txt", "out", "-"}, std::nullopt, "ERROR: invalid option -"},
+    };
+    // clang-format on
+    for (const bool existing : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (existing ? "existing " : "new ") << c.args[2]
+                                            << " limit " << c.file_size_limit.value_or(-1));
+            if (existing) {
+                write_file(path("out.89y"), PRECIOUS);
+                fs::permissions(path("out.89y"), fs::perms(PRECIOUS_MODE));
+            }
+            const std::vector<std::string> before = test::list_folder(dir_.path());
+            const test::RunResult result =
+                run_calcwrap_program(c.args, dir_.path(), c.file_size_limit);
+            EXPECT_EQ(result.err, test::banner() + c.err);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(test::list_folder(dir_.path()), before);
+            if (existing) {
+                EXPECT_EQ(read_file(path("out.89y")), PRECIOUS);
+                EXPECT_EQ(mode_of(path("out.89y")), PRECIOUS_MODE);
+            }
+        }
+    }
+}
+
+TEST_F(NothingLost, SuccessReplacesOutfileWhole) {
+    // Longer than the new image, so a leftover tail would show.
+    write_file(path("out.89y"), std::vector<std::uint8_t>(9000, 'o'));
+    fs::permissions(path("out.89y"), fs::perms(0604));
+    const test::RunResult result =
+        run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(path("out.89y")), image_of(read_file(path("in.txt")), "out"));
+    EXPECT_EQ(mode_of(path("out.89y")), 0604u);
+    EXPECT_EQ(test::list_folder(dir_.path()),
+              (std::vector<std::string>{"big.bin", "fifo", "in.txt", "out.89y", "sub/"}));
+}
+
+TEST_F(NothingLost, NewOutfileFollowsUmask) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const test::RunResult result =
+        run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(mode_of(path("out.89y")), 0666 & ~mask);
+}
+
+// A symbolic link keeps pointing at the output, which gets the new image.
+TEST_F(NothingLost, SymbolicLinkIsFollowed) {
+    write_file(path("sub/real.89y"), PRECIOUS);
+    fs::create_symlink("sub/real.89y", path("out.89y"));
+    const test::RunResult result =
+        run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(path("out.89y")));
+    EXPECT_EQ(read_file(path("sub/real.89y")), image_of(read_file(path("in.txt")), "out"));
+}
+
+// The input is read whole before the output replaces it, so a file can be
+// wrapped into itself.
+TEST_F(NothingLost, InputMayBeTheOutfile) {
+    write_file(path("self.89y"), PRECIOUS);
+    const test::RunResult result =
+        run_calcwrap_program({"-89", "DAT", "self.89y", "self"}, dir_.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, test::banner() + "105 bytes written to self.89y\n");
+    EXPECT_EQ(read_file(path("self.89y")), image_of(PRECIOUS, "self"));
+}
+
+}  // namespace
+}  // namespace calcwrap

@@ -1,0 +1,91 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "calcwrap/version.h"
+
+namespace calcwrap::test {
+namespace {
+
+// Reads both pipes to their ends, as the child fills them.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* texts[2] = {&out, &err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Standard output and error go to pipes, which a file-size limit does not
+// touch.
+RunResult run_calcwrap_program(const std::vector<std::string>& args,
+                               const std::filesystem::path& folder,
+                               std::optional<rlim_t> file_size_limit) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+
+    std::vector<char*> argv;
+    std::string program_name = "calcwrap";
+    argv.push_back(program_name.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int no_input = open("/dev/null", O_RDONLY);
+        if (chdir(folder.c_str()) != 0 || no_input < 0 || dup2(no_input, 0) < 0 ||
+            dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) {
+            _exit(126);
+        }
+        if (file_size_limit) {
+            const rlimit limit{*file_size_limit, *file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execv(CALCWRAP_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    RunResult result;
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) != pid) throw std::runtime_error("waitpid failed");
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return result;
+}
+
+std::string banner() {
+    return std::string("\nCalcWrap v1.05 - Aldine Tools Suite v0.99.10\n") + build_stamp() + "\n\n";
+}
+
+}  // namespace calcwrap::test

@@ -1,0 +1,104 @@
+// An independent reader: Debian's TI file library opens the files calcwrap
+// writes. It picks its reader by the extension, hands back the variable's
+// data as size word + payload + trailer, and only warns on a bad checksum.
+
+#include <gtest/gtest.h>
+
+// The library's headers are C and use the C keyword `restrict`.
+#define restrict __restrict__
+#include <tilp2/tifiles.h>
+#undef restrict
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calcwrap/image.h"
+#include "run_program.h"
+#include "support.h"
+
+namespace calcwrap {
+namespace {
+
+namespace fs = std::filesystem;
+using test::hex;
+using test::read_file;
+using test::write_file;
+
+constexpr std::uint8_t CUSTOM_TYPE_CODE = 0x0C;
+
+class Library : public testing::Environment {
+public:
+    void SetUp() override { tifiles_library_init(); }
+    void TearDown() override { tifiles_library_exit(); }
+};
+const testing::Environment* const library = testing::AddGlobalTestEnvironment(new Library);
+
+struct Content {
+    FileContent* content = tifiles_content_create_regular(CALC_NONE);
+    Content() = default;
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+    ~Content() { tifiles_content_delete_regular(content); }
+};
+
+TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
+    struct Case {
+        std::vector<std::string> args;  // the input is always "in"
+        std::vector<std::uint8_t> payload;
+        const char* outfile;
+        CalcModel model;
+        const char* folder;
+        const char* name;
+        const char* extension;
+    };
+    const std::vector<std::uint8_t> awkward = hex("00 F8 A5 5A 00 2A 2A 0C FF");
+    // clang-format off
+    const Case cases[] = {
+        {{"-89", "DAT", "in", "crates00"},          {'a', 'b', 'c'}, "crates00.89y", CALC_TI89,  "main",     "crates00", "DAT"},
+        {{"-92", "DAT", "in", "crates00"},          {'a', 'b', 'c'}, "crates00.9xy", CALC_TI92P, "main",     "crates00", "DAT"},
+        {{"-89", "XyZ", "in", "v", "abcdefghij"},   awkward,         "v.89y",        CALC_TI89,  "abcdefgh", "v",        "XyZ"},
+        {{"-92", "DAT", "in", "levels12", "games"}, awkward,         "levels12.9xy", CALC_TI92P, "games",    "levels12", "DAT"},
+        {{"-89", "DAT", "in", "empty"},             {},              "empty.89y",    CALC_TI89,  "main",     "empty",    "DAT"},
+        {{"-92", "DAT", "in", "", ""},              {'x'},           ".9xy",         CALC_TI92P, "",         "",         "DAT"},
+        {{"-89", "DAT", "in", "max"},               std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 0xFF),
+                                                                     "max.89y",      CALC_TI89,  "main",     "max",      "DAT"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        test::TempDir dir;
+        write_file(dir.path() / "in", c.payload);
+        const test::RunResult result = test::run_calcwrap_program(c.args, dir.path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const fs::path outfile = dir.path() / c.outfile;
+
+        Content read;
+        ASSERT_EQ(tifiles_file_read_regular(outfile.c_str(), read.content), 0);
+        const FileContent& content = *read.content;
+        EXPECT_EQ(content.model, c.model);
+        ASSERT_EQ(content.num_entries, 1u);
+        const VarEntry& entry = *content.entries[0];
+        EXPECT_STREQ(entry.folder, c.folder);
+        EXPECT_STREQ(entry.name, c.name);
+        EXPECT_EQ(entry.type, CUSTOM_TYPE_CODE);
+        EXPECT_EQ(entry.attr, ATTRB_NONE);
+
+        const std::size_t n = c.payload.size();
+        ASSERT_EQ(entry.size, n + 8);
+        const std::vector<std::uint8_t> data(entry.data, entry.data + entry.size);
+        EXPECT_EQ(data[0] << 8 | data[1], static_cast<int>(n + 6));
+        EXPECT_EQ(std::vector(data.begin() + 2, data.end() - 6), c.payload);
+        std::vector<std::uint8_t> trailer = {0x00, 0, 0, 0, 0x00, 0xF8};
+        std::copy(c.extension, c.extension + 3, trailer.begin() + 1);
+        EXPECT_EQ(std::vector(data.end() - 6, data.end()), trailer);
+
+        const std::vector<std::uint8_t> file = read_file(outfile);
+        EXPECT_EQ(content.checksum, content.stored_checksum);
+        EXPECT_EQ(content.stored_checksum, file[file.size() - 2] | file[file.size() - 1] << 8);
+    }
+}
+
+}  // namespace
+}  // namespace calcwrap
