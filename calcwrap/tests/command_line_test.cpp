@@ -42,6 +42,13 @@ const std::string LONG_NAME = [] {
     return name + "out";
 }();
 
+// Too long for one file name, so the output cannot be created.
+const std::string TOO_LONG(300, 'n');
+
+std::string length_error(const std::string& length) {
+    return "ERROR: length (" + length + ") exceeds max. user data size (65512)\n";
+}
+
 const std::vector<std::uint8_t> ABC = {'a', 'b', 'c'};
 
 // The folder every command line runs in.
@@ -84,59 +91,56 @@ TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
     // clang-format off
     const Case cases[] = {
         // Fewer than three arguments: nothing is examined.
-        {{},                                   USAGE, "",                                      1, {}},
-        {{"-89", "DAT"},                       USAGE, "",                                      1, {}},
-        {{"-x", "a"},                          USAGE, "",                                      1, {}},
+        {{},                                                USAGE, "",                                                   1, {}},
+        {{"-89", "DAT"},                                    USAGE, "",                                                   1, {}},
+        {{"-x", "a"},                                       USAGE, "",                                                   1, {}},
         // Options anywhere; the last one wins.
-        {{"-89", "DAT", "in.txt", "out"},      "",    "99 bytes written to out.89y\n",         0, {"out.89y"}},
-        {{"DAT", "in.txt", "out", "-92"},      "",    "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
-        {{"-89", "DAT", "in.txt", "out", "-92"}, "",  "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
-        {{"-92", "DAT", "-89", "in.txt", "out"}, "",  "99 bytes written to out.89y\n",         0, {"out.89y"}},
-        {{"-92", "DAT", "in.txt", "out", "fld"}, "",  "99 bytes written to out.9xy\n",         0, {"out.9xy"}},
+        {{"-89", "DAT", "in.txt", "out"},                   "",    "99 bytes written to out.89y\n",                      0, {"out.89y"}},
+        {{"DAT", "in.txt", "out", "-92"},                   "",    "99 bytes written to out.9xy\n",                      0, {"out.9xy"}},
+        {{"-89", "DAT", "in.txt", "out", "-92"},            "",    "99 bytes written to out.9xy\n",                      0, {"out.9xy"}},
+        {{"-92", "DAT", "-89", "in.txt", "out"},            "",    "99 bytes written to out.89y\n",                      0, {"out.89y"}},
+        {{"-92", "DAT", "in.txt", "out", "fld"},            "",    "99 bytes written to out.9xy\n",                      0, {"out.9xy"}},
         // Something missing.
-        {{"DAT", "in.txt", "out"},             USAGE, "",                                      1, {}},
-        {{"-89", "DAT", "in.txt"},             USAGE, "",                                      1, {}},
-        {{"-89", "-92", "-89", "DAT"},         USAGE, "",                                      1, {}},
+        {{"DAT", "in.txt", "out"},                          USAGE, "",                                                   1, {}},
+        {{"-89", "DAT", "in.txt"},                          USAGE, "",                                                   1, {}},
+        {{"-89", "-92", "-89", "DAT"},                      USAGE, "",                                                   1, {}},
         // Invalid options: no line break, unless a fifth argument came first.
-        {{"-x", "DAT", "in.txt", "out"},       "",    "ERROR: invalid option -x",              1, {}},
-        {{"-89", "DAT", "in.txt", "out", "-x"}, "",   "ERROR: invalid option -x",              1, {}},
-        {{"-89", "DAT", "-", "out"},           "",    "ERROR: invalid option -",               1, {}},
-        {{"-89x", "DAT", "in.txt", "out"},     "",    "ERROR: invalid option -89x",            1, {}},
-        {{"DA", "in.txt", "out", "-x"},        "",    "ERROR: invalid option -x",              1, {}},
-        {{"-89", "DAT", "in.txt", "out", "-x", "f", "5th"}, "", "ERROR: invalid option -x",   1, {}},
-        {{"-89", "DAT", "in.txt", "out", "f", "5th", "-x"}, USAGE, "",                         1, {}},
-        {{"-89", "DAT", "in.txt", "out", "f", "5th"},       USAGE, "",                         1, {}},
+        {{"-x", "DAT", "in.txt", "out"},                    "",    "ERROR: invalid option -x",                           1, {}},
+        {{"-89", "DAT", "in.txt", "out", "-x"},             "",    "ERROR: invalid option -x",                           1, {}},
+        {{"-89", "DAT", "-", "out"},                        "",    "ERROR: invalid option -",                            1, {}},
+        {{"-89x", "DAT", "in.txt", "out"},                  "",    "ERROR: invalid option -89x",                         1, {}},
+        {{"DA", "in.txt", "out", "-x"},                     "",    "ERROR: invalid option -x",                           1, {}},
+        {{"-89", "DAT", "in.txt", "out", "-x", "f", "5th"}, "",    "ERROR: invalid option -x",                           1, {}},
+        {{"-89", "DAT", "in.txt", "out", "f", "5th", "-x"}, USAGE, "",                                                   1, {}},
+        {{"-89", "DAT", "in.txt", "out", "f", "5th"},       USAGE, "",                                                   1, {}},
         // Extension, checked before any file is touched.
-        {{"-89", "DA", "in.txt", "out"},       "",    "ERROR: invalid extension (DA)\n",       1, {}},
-        {{"-89", "DATA", "in.txt", "out"},     "",    "ERROR: invalid extension (DATA)\n",     1, {}},
-        {{"-89", "", "in.txt", "out"},         "",    "ERROR: invalid extension ()\n",         1, {}},
-        {{"-89", "DA", "missing", "out"},      "",    "ERROR: invalid extension (DA)\n",       1, {}},
+        {{"-89", "DA", "in.txt", "out"},                    "",    "ERROR: invalid extension (DA)\n",                    1, {}},
+        {{"-89", "DATA", "in.txt", "out"},                  "",    "ERROR: invalid extension (DATA)\n",                  1, {}},
+        {{"-89", "", "in.txt", "out"},                      "",    "ERROR: invalid extension ()\n",                      1, {}},
+        {{"-89", "DA", "missing", "out"},                   "",    "ERROR: invalid extension (DA)\n",                    1, {}},
         // Empty arguments fill slots.
-        {{"-89", "DAT", "in.txt", ""},         "",    "99 bytes written to .89y\n",            0, {".89y"}},
-        {{"-89", "DAT", "", "out"},            "",    "ERROR: cannot open inputfile \n",       1, {}},
-        {{"-89", "DAT", "in.txt", "out", ""},  "",    "99 bytes written to out.89y\n",         0, {"out.89y"}},
+        {{"-89", "DAT", "in.txt", ""},                      "",    "99 bytes written to .89y\n",                         0, {".89y"}},
+        {{"-89", "DAT", "", "out"},                         "",    "ERROR: cannot open inputfile \n",                    1, {}},
+        {{"-89", "DAT", "in.txt", "out", ""},               "",    "99 bytes written to out.89y\n",                      0, {"out.89y"}},
         // Input and output files, in the order they are opened.
-        {{"-89", "DAT", "missing", "out"},     "",    "ERROR: cannot open inputfile missing\n", 1, {}},
-        {{"-89", "DAT", "missing", "no/out"},  "",    "ERROR: cannot open inputfile missing\n", 1, {}},
-        {{"-89", "DAT", "in.txt", "no/out"},   "",    "ERROR: cannot open outputfile no/out.89y\n", 1, {}},
-        {{"-89", "DAT", "in.txt", "file/out"}, "",    "ERROR: cannot open outputfile file/out.89y\n", 1, {}},
-        {{"-89", "DAT", "in.txt", "taken"},    "",    "ERROR: cannot open outputfile taken.89y\n", 1, {}},
-        {{"-89", "DAT", "in.txt", std::string(300, 'n')}, "",
-         "ERROR: cannot open outputfile " + std::string(300, 'n') + ".89y\n",                  1, {}},
-        {{"-89", "DAT", "big.bin", "no/out"},  "",    "ERROR: cannot open outputfile no/out.89y\n", 1, {}},
-        {{"-89", "DAT", "in.txt", "sub/out"},  "",    "99 bytes written to sub/out.89y\n",     0, {"sub/out.89y"}},
-        {{"-89", "DAT", "in.txt", LONG_NAME},  "",    "99 bytes written to " + LONG_NAME + ".89y\n", 0, {"sub/out.89y"}},
+        {{"-89", "DAT", "missing", "out"},                  "",    "ERROR: cannot open inputfile missing\n",             1, {}},
+        {{"-89", "DAT", "missing", "no/out"},               "",    "ERROR: cannot open inputfile missing\n",             1, {}},
+        {{"-89", "DAT", "in.txt", "no/out"},                "",    "ERROR: cannot open outputfile no/out.89y\n",         1, {}},
+        {{"-89", "DAT", "in.txt", "file/out"},              "",    "ERROR: cannot open outputfile file/out.89y\n",       1, {}},
+        {{"-89", "DAT", "in.txt", "taken"},                 "",    "ERROR: cannot open outputfile taken.89y\n",          1, {}},
+        {{"-89", "DAT", "in.txt", TOO_LONG},                "",    "ERROR: cannot open outputfile " + TOO_LONG + ".89y\n", 1, {}},
+        {{"-89", "DAT", "big.bin", "no/out"},               "",    "ERROR: cannot open outputfile no/out.89y\n",         1, {}},
+        {{"-89", "DAT", "in.txt", "sub/out"},               "",    "99 bytes written to sub/out.89y\n",                  0, {"sub/out.89y"}},
+        {{"-89", "DAT", "in.txt", LONG_NAME},               "",    "99 bytes written to " + LONG_NAME + ".89y\n",        0, {"sub/out.89y"}},
         // Sizes.
-        {{"-89", "DAT", "empty.txt", "out"},   "",    "96 bytes written to out.89y\n",         0, {"out.89y"}},
-        {{"-89", "DAT", "max.bin", "out"},     "",    "65608 bytes written to out.89y\n",      0, {"out.89y"}},
-        {{"-89", "DAT", "big.bin", "out"},     "",
-         "ERROR: length (65513) exceeds max. user data size (65512)\n",                        1, {}},
-        {{"-89", "DAT", "huge.bin", "out"},    "",
-         "ERROR: length (10737418240) exceeds max. user data size (65512)\n",                  1, {}},
+        {{"-89", "DAT", "empty.txt", "out"},                "",    "96 bytes written to out.89y\n",                      0, {"out.89y"}},
+        {{"-89", "DAT", "max.bin", "out"},                  "",    "65608 bytes written to out.89y\n",                   0, {"out.89y"}},
+        {{"-89", "DAT", "big.bin", "out"},                  "",    length_error("65513"),                                1, {}},
+        {{"-89", "DAT", "huge.bin", "out"},                 "",    length_error("10737418240"),                          1, {}},
         // Inputs whose length is not their content.
-        {{"-89", "DAT", "sub", "out"},         "",    "ERROR: inputfile sub is not a regular file\n", 1, {}},
-        {{"-89", "DAT", "fifo", "out"},        "",    "ERROR: inputfile fifo is not a regular file\n", 1, {}},
-        {{"-89", "DAT", "/dev/null", "out"},   "",    "ERROR: inputfile /dev/null is not a regular file\n", 1, {}},
+        {{"-89", "DAT", "sub", "out"},                      "",    "ERROR: inputfile sub is not a regular file\n",       1, {}},
+        {{"-89", "DAT", "fifo", "out"},                     "",    "ERROR: inputfile fifo is not a regular file\n",      1, {}},
+        {{"-89", "DAT", "/dev/null", "out"},                "",    "ERROR: inputfile /dev/null is not a regular file\n", 1, {}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -166,14 +170,14 @@ TEST_F(CommandLine, WritesTheImageOfTheInput) {
     };
     // clang-format off
     const Case cases[] = {
-        {{"-89", "DAT", "in.txt", "out"},           "out.89y",     0, std::nullopt, "out",     "DAT", "in.txt"},
-        {{"DAT", "in.txt", "out", "-92"},           "out.9xy",     1, std::nullopt, "out",     "DAT", "in.txt"},
-        {{"-92", "XyZ", "max.bin", "out", "fold"},  "out.9xy",     1, "fold",       "out",     "XyZ", "max.bin"},
-        {{"-89", "DAT", "in.txt", "sub/out", ""},   "sub/out.89y", 0, "",           "sub/out", "DAT", "in.txt"},
-        {{"-89", "DAT", "empty.txt", ""},           ".89y",        0, std::nullopt, "",        "DAT", "empty.txt"},
+        {{"-89", "DAT", "in.txt", "out"},          "out.89y",     0, std::nullopt, "out",     "DAT", "in.txt"},
+        {{"DAT", "in.txt", "out", "-92"},          "out.9xy",     1, std::nullopt, "out",     "DAT", "in.txt"},
+        {{"-92", "XyZ", "max.bin", "out", "fold"}, "out.9xy",     1, "fold",       "out",     "XyZ", "max.bin"},
+        {{"-89", "DAT", "in.txt", "sub/out", ""},  "sub/out.89y", 0, "",           "sub/out", "DAT", "in.txt"},
+        {{"-89", "DAT", "empty.txt", ""},          ".89y",        0, std::nullopt, "",        "DAT", "empty.txt"},
         {{"-89", "DAT", "in.txt", "crates000", "abcdefghi"},
                                                     "crates000.89y", 0, "abcdefghi", "crates000", "DAT", "in.txt"},
-        {{"-89", "DAT", "in.txt", LONG_NAME},       "sub/out.89y", 0, std::nullopt, LONG_NAME, "DAT", "in.txt"},
+        {{"-89", "DAT", "in.txt", LONG_NAME},      "sub/out.89y", 0, std::nullopt, LONG_NAME, "DAT", "in.txt"},
     };
     // clang-format on
     for (const Case& c : cases) {

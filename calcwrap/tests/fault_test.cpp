@@ -63,14 +63,14 @@ TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
     // clang-format off
     const Case cases[] = {
         // The write fails at once or part-way under a file-size limit.
-        {{"-89", "DAT", "in.txt", "out"},    0,            "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
-        {{"-89", "DAT", "in.txt", "out"},    1000,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
-        {{"-89", "DAT", "in.txt", "out"},    4095,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
-        {{"-89", "DAT", "big.bin", "out"},   std::nullopt, "ERROR: length (65513) exceeds max. user data size (65512)\n"},
-        {{"-89", "DAT", "sub", "out"},       std::nullopt, "ERROR: inputfile sub is not a regular file\n"},
-        {{"-89", "DAT", "fifo", "out"},      std::nullopt, "ERROR: inputfile fifo is not a regular file\n"},
-        {{"-89", "DAT", "missing", "out"},   std::nullopt, "ERROR: cannot open inputfile missing\n"},
-        {{"-89", "DATA", "in.txt", "out"},   std::nullopt, "ERROR: invalid extension (DATA)\n"},
+        {{"-89", "DAT", "in.txt", "out"},      0,            "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "in.txt", "out"},      1000,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "in.txt", "out"},      4095,         "ERROR: cannot write 4096 bytes to outputfile to out.89y\n"},
+        {{"-89", "DAT", "big.bin", "out"},     std::nullopt, "ERROR: length (65513) exceeds max. user data size (65512)\n"},
+        {{"-89", "DAT", "sub", "out"},         std::nullopt, "ERROR: inputfile sub is not a regular file\n"},
+        {{"-89", "DAT", "fifo", "out"},        std::nullopt, "ERROR: inputfile fifo is not a regular file\n"},
+        {{"-89", "DAT", "missing", "out"},     std::nullopt, "ERROR: cannot open inputfile missing\n"},
+        {{"-89", "DATA", "in.txt", "out"},     std::nullopt, "ERROR: invalid extension (DATA)\n"},
         {{"-89", "DAT", "in.txt", "out", "-"}, std::nullopt, "ERROR: invalid option -"},
     };
     // clang-format on

@@ -118,11 +118,11 @@ TEST(UserDataLength, LimitAndMessage) {
     };
     // clang-format off
     const Case cases[] = {
-        {0,                    true,  ""},
-        {65512,                true,  ""},
-        {65513,                false, "ERROR: length (65513) exceeds max. user data size (65512)\n"},
-        {4294967296,           false, "ERROR: length (4294967296) exceeds max. user data size (65512)\n"},
-        {10737418240,          false, "ERROR: length (10737418240) exceeds max. user data size (65512)\n"},
+        {0,           true,  ""},
+        {65512,       true,  ""},
+        {65513,       false, "ERROR: length (65513) exceeds max. user data size (65512)\n"},
+        {4294967296,  false, "ERROR: length (4294967296) exceeds max. user data size (65512)\n"},
+        {10737418240, false, "ERROR: length (10737418240) exceeds max. user data size (65512)\n"},
         {18446744073709551615u, false,
          "ERROR: length (18446744073709551615) exceeds max. user data size (65512)\n"},
     };
@@ -145,13 +145,13 @@ TEST(VariableImage, TextFieldsAreBoundedCopies) {
     };
     // clang-format off
     const Case cases[] = {
-        {std::nullopt,           "crates00",        "6D 61 69 6E 00 00 00 00", "63 72 61 74 65 73 30 30"},
-        {"",                     "",                "00 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 00"},
-        {"main",                 "a",               "6D 61 69 6E 00 00 00 00", "61 00 00 00 00 00 00 00"},
-        {"abcdefgh",             "abcdefg",         "61 62 63 64 65 66 67 68", "61 62 63 64 65 66 67 00"},
-        {"abcdefghi",            "abcdefghi",       "61 62 63 64 65 66 67 68", "61 62 63 64 65 66 67 68"},
-        {"Main",                 "levels/crates00", "4D 61 69 6E 00 00 00 00", "6C 65 76 65 6C 73 2F 63"},
-        {"\xE9\xFF",             "a b\\c",          "E9 FF 00 00 00 00 00 00", "61 20 62 5C 63 00 00 00"},
+        {std::nullopt, "crates00",        "6D 61 69 6E 00 00 00 00", "63 72 61 74 65 73 30 30"},
+        {"",           "",                "00 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 00"},
+        {"main",       "a",               "6D 61 69 6E 00 00 00 00", "61 00 00 00 00 00 00 00"},
+        {"abcdefgh",   "abcdefg",         "61 62 63 64 65 66 67 68", "61 62 63 64 65 66 67 00"},
+        {"abcdefghi",  "abcdefghi",       "61 62 63 64 65 66 67 68", "61 62 63 64 65 66 67 68"},
+        {"Main",       "levels/crates00", "4D 61 69 6E 00 00 00 00", "6C 65 76 65 6C 73 2F 63"},
+        {"\xE9\xFF",   "a b\\c",          "E9 FF 00 00 00 00 00 00", "61 20 62 5C 63 00 00 00"},
     };
     // clang-format on
     for (const Case& c : cases) {

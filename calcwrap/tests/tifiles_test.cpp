@@ -29,7 +29,7 @@ using test::write_file;
 constexpr std::uint8_t CUSTOM_TYPE_CODE = 0x0C;
 
 class Library : public testing::Environment {
-public:
+  public:
     void SetUp() override { tifiles_library_init(); }
     void TearDown() override { tifiles_library_exit(); }
 };
@@ -54,9 +54,14 @@ TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
         const char* extension;
     };
     const std::vector<std::uint8_t> awkward = hex("00 F8 A5 5A 00 2A 2A 0C FF");
+    std::string rows = "L\r\n";  // a 1000-byte level text
+    while (rows.size() < 1000) rows += "#@$.# \r\n";
+    rows.resize(1000);
+    const std::vector<std::uint8_t> level_text(rows.begin(), rows.end());
     // clang-format off
     const Case cases[] = {
         {{"-89", "DAT", "in", "crates00"},          {'a', 'b', 'c'}, "crates00.89y", CALC_TI89,  "main",     "crates00", "DAT"},
+        {{"-89", "DAT", "in", "crates00"},          level_text,      "crates00.89y", CALC_TI89,  "main",     "crates00", "DAT"},
         {{"-92", "DAT", "in", "crates00"},          {'a', 'b', 'c'}, "crates00.9xy", CALC_TI92P, "main",     "crates00", "DAT"},
         {{"-89", "XyZ", "in", "v", "abcdefghij"},   awkward,         "v.89y",        CALC_TI89,  "abcdefgh", "v",        "XyZ"},
         {{"-92", "DAT", "in", "levels12", "games"}, awkward,         "levels12.9xy", CALC_TI92P, "games",    "levels12", "DAT"},
@@ -95,6 +100,7 @@ TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
         EXPECT_EQ(std::vector(data.end() - 6, data.end()), trailer);
 
         const std::vector<std::uint8_t> file = read_file(outfile);
+        EXPECT_EQ(file.size(), n + 96);
         EXPECT_EQ(content.checksum, content.stored_checksum);
         EXPECT_EQ(content.stored_checksum, file[file.size() - 2] | file[file.size() - 1] << 8);
     }
