@@ -19,7 +19,7 @@
 namespace caisson {
 
 class LevelScanner {
-public:
+  public:
     explicit LevelScanner(TStrings& levelLines) : LevelLines(&levelLines) {}
 
     // Input: the collection's bytes followed by at least one NUL byte. The
@@ -43,7 +43,7 @@ public:
     // One row, from ScanPos: appends its bytes as one line.
     void NextLineExecute();
 
-private:
+  private:
     const char* BufferEnd_ = nullptr;  // the first NUL byte of FileBuffer
 };
 

@@ -4,6 +4,7 @@
 // needs to know whether a list is held in memory or shown in a widget.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace caisson {
 
 class TStrings {
-public:
+  public:
     virtual ~TStrings() = default;
 
     virtual std::size_t Count() const = 0;
@@ -32,7 +33,7 @@ public:
 
 // The in-memory list: not sorted, repeats and empty lines kept.
 class TStringList final : public TStrings {
-public:
+  public:
     TStringList() = default;
     TStringList(std::initializer_list<std::string> lines) : lines_(lines) {}
 
@@ -40,10 +41,11 @@ public:
     std::string Get(std::size_t index) const override { return lines_.at(index); }
     void Add(std::string_view line) override { lines_.emplace_back(line); }
     void Clear() override { lines_.clear(); }
+    std::string Text() const override;
 
     const std::vector<std::string>& lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
