@@ -72,7 +72,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 // A temporary folder, removed with everything in it. Unlike QTemporaryDir it
 // also removes files whose names are not UTF-8.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "caisson-test-XXXXXX").string();
@@ -86,11 +86,13 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
-inline const std::string& Path(const TempFolder& folder) { return folder.path(); }
+inline const std::string& Path(const TempFolder& folder) {
+    return folder.path();
+}
 
 // A collection of levels with rows each, one element per line, CR LF line
 // ends; level i's rows are "#" followed by i and the row number.
