@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,8 @@ int main(int argc, char* argv[]) {
     Form1->show();
 
     QTimer::singleShot(0, [&] {
-        std::printf("start-up to idle window: %.1f ms\n", MillisecondsSince(start));
+        std::printf("start-up to idle window: %.1f ms, peak memory %ld KB\n",
+                    MillisecondsSince(start), PeakResidentKilobytes());
         if (make) {
             QTemporaryDir source, destination;
             const std::string collection = Collection(caisson::MaxCollectionSize);
@@ -90,14 +92,17 @@ int main(int argc, char* argv[]) {
             Form1->ToolButton6->click();
             const double ms = MillisecondsSince(run);
             const auto shown = vcl::seam::TakeRequests();
+            const bool failed = std::any_of(shown.begin(), shown.end(), [](const auto& r) {
+                return r.kind == vcl::seam::Kind::Message;
+            });
             std::printf("make run, %zu x %zu bytes: %.1f ms (%d report lines%s)\n", paths.size(),
                         collection.size(), ms, Form1->Memo1->document()->blockCount() - 1,
-                        shown.back().kind == vcl::seam::Kind::Message ? ", an error" : "");
+                        failed ? ", an error" : "");
         }
         QApplication::quit();
     });
     QApplication::exec();
     vcl::Application.DestroyForms();
-    std::printf("peak memory (max RSS): %ld KB\n", PeakResidentKilobytes());
+    std::printf("peak memory at exit: %ld KB\n", PeakResidentKilobytes());
     return 0;
 }
