@@ -24,8 +24,9 @@ void TApplication::Run() {
 }
 
 void TApplication::DestroyForms() {
-    for (QWidget* form : std::views::reverse(forms_)) delete form;
-    forms_.clear();
+    for (const auto& destroy : std::views::reverse(destroyers_)) destroy();
+    destroyers_.clear();
+    mainForm_ = nullptr;
 }
 
 void TApplication::ShowException(const std::exception& e) const {

@@ -36,8 +36,6 @@ inline void CreateForms() {
 // that the test did not take.
 inline void DestroyForms() {
     vcl::Application.DestroyForms();
-    Form1 = nullptr;
-    AboutBox = nullptr;
     for (const vcl::seam::Request& r : vcl::seam::TakeRequests()) {
         QVERIFY2(r.answered, "a dialog went unanswered");
         QVERIFY2(r.kind != vcl::seam::Kind::Message, qPrintable("message box: " + r.text));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -17,18 +18,24 @@ class TApplication {
     QString Title() const { return title_; }
     void SetTitle(const QString& title);
 
-    // Constructs a window of class Form, stores it in reference and keeps it
-    // until DestroyForms. The first window created is the main window.
+    // Constructs a window of class Form and stores it in reference, which
+    // must outlive the window (a module variable). The first window created
+    // is the main window.
     template <class Form>
     void CreateForm(Form*& reference) {
         reference = new Form(nullptr);
-        forms_.push_back(reference);
+        if (!mainForm_) mainForm_ = reference;
+        destroyers_.push_back([&reference] {
+            delete reference;
+            reference = nullptr;
+        });
     }
-    QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+    QWidget* MainForm() const { return mainForm_; }
 
     // Shows the main window and dispatches events until it is closed.
     void Run();
-    // Destroys the windows, the last created first.
+    // Destroys the windows, the last created first, and empties their
+    // variables.
     void DestroyForms();
 
     // A message box with the exception's message, captioned with the title,
@@ -37,7 +44,8 @@ class TApplication {
 
   private:
     QString title_;
-    std::vector<QWidget*> forms_;
+    QWidget* mainForm_ = nullptr;
+    std::vector<std::function<void()>> destroyers_;
 };
 
 extern TApplication Application;
