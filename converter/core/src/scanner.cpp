@@ -7,19 +7,40 @@ namespace caisson {
 
 namespace {
 
-constexpr std::string_view kCollectionEnd = "</LevelCollection>";
-constexpr std::string_view kLevelStart = "<Level Id=";
-constexpr std::string_view kLevelEnd = "</Level>";
-constexpr std::string_view kRowStart = "<L>";
-constexpr std::string_view kRowEnd = "</L>";
+// A tag and the index of the byte by which it is sought: one that is rare
+// in collections (rows hold blanks and "#$.@*+-_", text between tags mostly
+// lower-case letters), so that few candidates need a full comparison.
+struct Tag {
+    std::string_view text;
+    std::size_t key;
+};
 
-// The first occurrence of text that lies wholly within [from, limit), or
-// nullptr. Linear in limit - from.
-const char* Find(std::string_view text, const char* from, const char* limit) {
-    if (from == nullptr || limit == nullptr || from >= limit) return nullptr;
-    const void* hit =
-        ::memmem(from, static_cast<std::size_t>(limit - from), text.data(), text.size());
-    return static_cast<const char*>(hit);
+constexpr Tag kCollectionEnd{"</LevelCollection>", 7};  // 'C'
+constexpr Tag kLevelStart{"<Level Id=", 7};             // 'I'
+constexpr Tag kLevelEnd{"</Level>", 4};                 // 'v'
+constexpr Tag kRowStart{"<L>", 1};                      // 'L'
+constexpr Tag kRowEnd{"</L>", 2};                       // 'L'
+
+// The first occurrence of tag that lies wholly within [from, limit), or
+// nullptr. Every byte of the range is looked at by memchr once and starts at
+// most one comparison of the tag's length: linear in limit - from.
+const char* Find(const Tag& tag, const char* from, const char* limit) {
+    if (from == nullptr || limit == nullptr ||
+        limit - from < static_cast<std::ptrdiff_t>(tag.text.size())) {
+        return nullptr;
+    }
+    const char key = tag.text[tag.key];
+    const char* candidate = from + tag.key;
+    const char* const lastCandidate = limit - tag.text.size() + tag.key;
+    while (candidate <= lastCandidate) {
+        const void* hit =
+            std::memchr(candidate, key, static_cast<std::size_t>(lastCandidate - candidate) + 1);
+        if (hit == nullptr) return nullptr;
+        const char* start = static_cast<const char*>(hit) - tag.key;
+        if (std::memcmp(start, tag.text.data(), tag.text.size()) == 0) return start;
+        candidate = static_cast<const char*>(hit) + 1;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -55,33 +76,28 @@ void LevelScanner::NextLevelExecute() {
         return;
     }
     // A level without its end tag runs to the end of the collection.
-    const char* end = Find(kLevelEnd, start + kLevelStart.size(), limit);
+    const char* end = Find(kLevelEnd, start + kLevelStart.text.size(), limit);
     LevelEnd = end != nullptr ? end : limit;
     ScanPos = start;
     // Each row is sought only inside the level. In the usual layout (at least
     // 9 characters between a row and the end tag when another row follows,
     // at most 8 after the last) this reads exactly the rows that are there.
-    while (true) {
-        const char* row = Find(kRowStart, ScanPos, LevelEnd);
-        if (row == nullptr) break;
-        ScanPos = row;
-        NextLineExecute();
-    }
-    ScanPos = end != nullptr ? LevelEnd + kLevelEnd.size() : LevelEnd;
+    while (ScanPos < LevelEnd) NextLineExecute();
+    ScanPos = end != nullptr ? LevelEnd + kLevelEnd.text.size() : LevelEnd;
 }
 
 void LevelScanner::NextLineExecute() {
     const char* row = Find(kRowStart, ScanPos, LevelEnd);
-    const char* text = row != nullptr ? row + kRowStart.size() : nullptr;
+    const char* text = row != nullptr ? row + kRowStart.text.size() : nullptr;
     const char* end = Find(kRowEnd, text, LevelEnd);
     if (end == nullptr) {
-        // An unclosed row is no row, and nothing after it in the level is.
+        // No row is left in the level: an unclosed one is no row either.
         ScanPos = LevelEnd;
         return;
     }
     LevelLines->Add(std::string_view(text, static_cast<std::size_t>(end - text)));
     // On the closing '>' of "</L>".
-    ScanPos = end + kRowEnd.size() - 1;
+    ScanPos = end + kRowEnd.text.size() - 1;
 }
 
 }  // namespace caisson

@@ -14,6 +14,21 @@ std::string TStrings::Text() const {
     return text;
 }
 
+void TStringList::Add(std::string_view line) {
+    if (spare_.empty()) {
+        lines_.emplace_back(line);
+        return;
+    }
+    std::string& reused = lines_.emplace_back(std::move(spare_.back()));
+    spare_.pop_back();
+    reused.assign(line);
+}
+
+void TStringList::Clear() {
+    for (std::string& line : lines_) spare_.push_back(std::move(line));
+    lines_.clear();
+}
+
 std::string TStringList::Text() const {
     std::size_t size = 0;
     for (const std::string& line : lines_) size += line.size() + 2;

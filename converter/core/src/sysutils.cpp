@@ -155,23 +155,24 @@ bool WriteAll(int fd, std::string_view bytes) {
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     // A symbolic link stays a link: the file it points to is replaced.
     std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    struct stat old {};
+    bool replacesFile = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (!replacesFile && S_ISLNK(old.st_mode)) {
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target = resolved;
             std::free(resolved);
+            replacesFile = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
         }
     }
+
+    if (S_ISDIR(old.st_mode)) throw EFCreateError(path);
 
     std::string tempPath;
     const int fd = CreateTemporary(FolderOf(target), tempPath);
     if (fd < 0) throw EFCreateError(path);
     TemporaryFile temp(fd, tempPath);
-
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(temp.fd(), old.st_mode & 07777);  // best effort: keep the old permissions
-    }
+    // Best effort: the new file keeps the permissions of the one it replaces.
+    if (replacesFile) ::fchmod(temp.fd(), old.st_mode & 0777);
 
     if (!WriteAll(temp.fd(), bytes)) throw EWriteError();
     if (!temp.Close()) throw EWriteError();
