@@ -1,0 +1,36 @@
+#include "vcl/application.h"
+
+#include <QApplication>
+#include <ranges>
+
+#include "vcl/bytes.h"
+#include "vcl/dialogs.h"
+
+namespace vcl {
+
+TApplication Application;
+
+void TApplication::SetTitle(const QString& title) {
+    title_ = title;
+    QCoreApplication::setApplicationName(title);
+}
+
+void TApplication::Run() {
+    if (QWidget* main = MainForm()) {
+        main->setAttribute(Qt::WA_QuitOnClose);
+        main->show();
+        QApplication::exec();
+    }
+}
+
+void TApplication::DestroyForms() {
+    for (const auto& destroy : std::views::reverse(destroyers_)) destroy();
+    destroyers_.clear();
+    mainForm_ = nullptr;
+}
+
+void TApplication::ShowException(const std::exception& e) const {
+    MessageDlg(DisplayText(e.what()), QMessageBox::Critical);
+}
+
+}  // namespace vcl

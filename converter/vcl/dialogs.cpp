@@ -1,0 +1,111 @@
+#include "vcl/dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "vcl/application.h"
+#include "vcl/bytes.h"
+#include "vcl/seam.h"
+
+namespace vcl {
+namespace {
+
+QWidget* DialogParent(const QObject* owner) {
+    for (const QObject* o = owner; o; o = o->parent()) {
+        if (auto* widget = qobject_cast<const QWidget*>(o)) return const_cast<QWidget*>(widget);
+    }
+    return QApplication::activeWindow();
+}
+
+QString StartPath(const std::string& fileName) {
+    return QFile::decodeName(ToByteArray(fileName));
+}
+
+std::string PathBytes(const QString& path) {
+    return ToStdString(QFile::encodeName(path));
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+    Files.clear();
+    std::vector<std::string> chosen;
+    if (seam::Enabled()) {
+        if (!seam::Take({.kind = seam::Kind::Open, .filter = Filter}, chosen)) return false;
+    } else {
+        const QString start = FileName.empty() ? QString() : QFileInfo(StartPath(FileName)).path();
+        const QStringList names =
+            QFileDialog::getOpenFileNames(DialogParent(parent()), QString(), start, Filter);
+        if (names.isEmpty()) return false;
+        for (const QString& name : names) chosen.push_back(PathBytes(name));
+    }
+    Files = std::move(chosen);
+    if (!Files.empty()) FileName = Files.front();
+    return true;
+}
+
+bool TSaveDialog::Execute() {
+    std::vector<std::string> chosen;
+    if (seam::Enabled()) {
+        if (!seam::Take({.kind = seam::Kind::Save, .filter = Filter}, chosen) || chosen.empty())
+            return false;
+        FileName = chosen.front();
+        return true;
+    }
+    const QString name = QFileDialog::getSaveFileName(DialogParent(parent()), QString(),
+                                                      StartPath(FileName), Filter);
+    if (name.isEmpty()) return false;
+    FileName = PathBytes(name);
+    return true;
+}
+
+bool SelectDirectory(const QString& caption, std::string& directory) {
+    directory.clear();
+    std::vector<std::string> chosen;
+    if (seam::Enabled()) {
+        if (!seam::Take({.kind = seam::Kind::Folder, .caption = caption}, chosen) || chosen.empty())
+            return false;
+        directory = chosen.front();
+        return true;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(DialogParent(nullptr), caption);
+    if (folder.isEmpty()) return false;
+    directory = PathBytes(folder);
+    return true;
+}
+
+void MessageDlg(const QString& text, QMessageBox::Icon icon) {
+    const QString caption = Application.Title();
+    if (seam::Enabled()) {
+        std::vector<std::string> unused;
+        seam::Take({.kind = seam::Kind::Message,
+                    .caption = caption,
+                    .text = text,
+                    .icon = icon,
+                    .buttons = QMessageBox::Ok},
+                   unused);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent(nullptr));
+    box.exec();
+}
+
+bool AskYesNo(const QString& text) {
+    const QString caption = Application.Title();
+    if (seam::Enabled()) {
+        std::vector<std::string> unused;
+        return seam::Take({.kind = seam::Kind::Question,
+                           .caption = caption,
+                           .text = text,
+                           .icon = QMessageBox::Question,
+                           .buttons = QMessageBox::Yes | QMessageBox::No},
+                          unused);
+    }
+    return QMessageBox::question(DialogParent(nullptr), caption, text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+}  // namespace vcl

@@ -1,0 +1,49 @@
+#pragma once
+// File dialogs, the folder chooser and message boxes. File names are bytes:
+// the paths the desktop's dialogs return are encoded with QFile::encodeName.
+// All of them go through vcl::seam, so tests answer them without a user.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+// A multi-selection file-open dialog.
+class TOpenDialog : public QObject {
+    Q_OBJECT
+  public:
+    explicit TOpenDialog(QObject* owner) : QObject(owner) {}
+
+    QString Filter;                  // Qt name filter: "Text (*.txt)"
+    std::string FileName;            // first file of the last confirmed choice
+    std::vector<std::string> Files;  // full paths, in the dialog's order
+
+    // Empties Files, shows the dialog; true when the user confirmed.
+    bool Execute();
+};
+
+// A file-save dialog that asks before replacing the file it confirms.
+class TSaveDialog : public QObject {
+    Q_OBJECT
+  public:
+    explicit TSaveDialog(QObject* owner) : QObject(owner) {}
+
+    QString Filter;
+    std::string FileName;  // the full path chosen, as entered
+
+    bool Execute();
+};
+
+// The folder chooser: true and the folder's full path, or false and an
+// empty path when the user cancels.
+bool SelectDirectory(const QString& caption, std::string& directory);
+
+// A message box captioned with the application title.
+void MessageDlg(const QString& text, QMessageBox::Icon icon);
+// A yes/no question captioned with the application title; No is the default.
+bool AskYesNo(const QString& text);
+
+}  // namespace vcl

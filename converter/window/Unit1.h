@@ -1,0 +1,99 @@
+#pragma once
+// The main window: three pages (Files, Info, Batch), their toolbars, the
+// menu, the dialogs and every handler of the converter.
+
+#include <QAction>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "caisson/conversion.h"
+#include "vcl/dialogs.h"
+#include "vcl/imagelist.h"
+#include "vcl/lines.h"
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* owner);
+    ~TForm1() override;
+
+    QMenuBar* MainMenu1;
+    vcl::TOpenDialog* OpenDialog1;
+    QObject* ActionList1;
+    QAction* NextLevel;
+    QAction* NextLine;
+    QAction* NextFile;
+    vcl::TSaveDialog* SaveDialog1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QListWidget* ListBox1;
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1;
+    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo2;
+    QToolBar* ToolBar3;
+    QToolButton* ToolButton2;
+    vcl::TImageList* ImageList1;
+    QToolButton* ToolButton3;
+    QToolButton* ToolButton4;
+    QMenu* N1;
+    QAction* About1;
+    QToolButton* ToolButton6;
+    QToolBar* ToolBar2;
+    QToolButton* ToolButton5;
+    vcl::TSaveDialog* SaveDialog2;
+
+    // The scanner's steps, as the conversion run calls them.
+    void NextFileExecute(QObject* Sender);
+    void NextLevelExecute(QObject* Sender);
+    void NextLineExecute(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void ToolButton1Click(QObject* Sender);  // Open
+    void ToolButton2Click(QObject* Sender);  // Save, Batch page
+    void ToolButton3Click(QObject* Sender);  // Clear
+    void ToolButton4Click(QObject* Sender);  // Make, Batch page
+    void About1Click(QObject* Sender);
+    void ToolButton6Click(QObject* Sender);  // Make, Files page
+    void ToolButton5Click(QObject* Sender);  // Save, Info page
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void CreateImages();
+    void CreateActions();
+    void CreateMenu();
+    void CreatePages();
+    void CreateDialogs();
+    void ConnectHandlers();
+
+    QToolBar* AddToolBar(QWidget* page, QWidget* content);
+    QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
+                               int imageIndex);
+    // Appends paths to the file list while it holds fewer than MaxEntries.
+    void AddToFileList(const std::vector<std::string>& paths);
+    // Writes lines, as Text(), to the name the dialog confirmed with its
+    // extension forced to extension.
+    void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const caisson::TStrings& lines);
+
+    std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
+    std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
+    std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;
+    std::unique_ptr<vcl::TMemoStrings> Memo2Lines_;
+    bool placed_ = false;
+};
+
+extern TForm1* Form1;

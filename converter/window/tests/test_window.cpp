@@ -1,0 +1,342 @@
+// The main window through its buttons and menu: start-up, Open, drop, Clear,
+// Make on the Files page, the error display, and the About box.
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "fixture.h"
+
+using namespace fixture;
+
+class TestWindow : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { CreateForms(); }
+    void cleanup() { DestroyForms(); }
+
+    void startUpState();
+    void toolButtons_data();
+    void toolButtons();
+    void open_data();
+    void open();
+    void openCancelled();
+    void drop_data();
+    void drop();
+    void clearKeepsPages();
+    void makeCancelled();
+    void makeWritesLevelTexts();
+    void makeIntoUnwritableFolder();
+    void aboutOpensTwice();
+};
+
+namespace {
+
+std::vector<std::string> Names(int count, const char* prefix) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(caisson::Format("/c/%s%03d.slc", prefix, i));
+    return names;
+}
+
+std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        entries.push_back(
+            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
+    return entries;
+}
+
+std::string Text(const QPlainTextEdit* memo) {
+    return vcl::TMemoStrings(const_cast<QPlainTextEdit*>(memo)).Text();
+}
+
+}  // namespace
+
+void TestWindow::startUpState() {
+    QCOMPARE(Form1->windowTitle(), QString("Caisson"));
+    QCOMPARE(Form1->frameGeometry(), QRect(192, 114, 696, 480));
+    QCOMPARE(Form1->PageControl1->count(), 3);
+    QCOMPARE(Form1->PageControl1->tabText(0), QString("Files"));
+    QCOMPARE(Form1->PageControl1->tabText(1), QString("Info"));
+    QCOMPARE(Form1->PageControl1->tabText(2), QString("Batch"));
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
+    QCOMPARE(Form1->ListBox1->count(), 0);
+    QCOMPARE(Form1->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    for (QPlainTextEdit* memo : {Form1->Memo1, Form1->Memo2}) {
+        QVERIFY(memo->document()->isEmpty());
+        QVERIFY(!memo->isReadOnly());
+        QVERIFY(memo->font().fixedPitch() || QFontInfo(memo->font()).fixedPitch());
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
+    QCOMPARE(Form1->N1->title(), QString("?"));
+    QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
+    QCOMPARE(Form1->About1->text(), QString("About"));
+    QCOMPARE(Form1->ImageList1->Count(), 8);
+    QVERIFY(!Form1->windowIcon().isNull());
+    QVERIFY(AboutBox && !AboutBox->isVisible());
+}
+
+void TestWindow::toolButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("toolBar");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("image");
+    QTest::addColumn<int>("position");
+    // clang-format off
+    QTest::newRow("Clear")        << "ToolButton3" << "ToolBar1" << "Clear" << 4 << 0;
+    QTest::newRow("Open")         << "ToolButton1" << "ToolBar1" << "Open"  << 2 << 1;
+    QTest::newRow("Make (Files)") << "ToolButton6" << "ToolBar1" << "Make"  << 6 << 2;
+    QTest::newRow("Save (Info)")  << "ToolButton5" << "ToolBar2" << "Save"  << 0 << 0;
+    QTest::newRow("Make (Batch)") << "ToolButton4" << "ToolBar3" << "Make"  << 6 << 0;
+    QTest::newRow("Save (Batch)") << "ToolButton2" << "ToolBar3" << "Save"  << 0 << 1;
+    // clang-format on
+}
+
+void TestWindow::toolButtons() {
+    QFETCH(QString, button);
+    QFETCH(QString, toolBar);
+    QFETCH(QString, hint);
+    QFETCH(int, image);
+    QFETCH(int, position);
+
+    auto* b = Form1->findChild<QToolButton*>(button);
+    auto* bar = Form1->findChild<QToolBar*>(toolBar);
+    QVERIFY(b && bar);
+    QCOMPARE(b->toolTip(), hint);
+    QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(b->icon().cacheKey(), Form1->ImageList1->Image(image).cacheKey());
+    QVERIFY(!b->icon().pixmap(16, 16).isNull());
+    QVERIFY(bar->isAncestorOf(b));
+    Form1->PageControl1->setCurrentWidget(bar->parentWidget());
+    QCoreApplication::sendPostedEvents();  // lays the page out
+    QCOMPARE(bar->height(), 29);
+    // Left to right, 23 pixels apart.
+    QList<QToolButton*> buttons =
+        bar->findChildren<QToolButton*>(QRegularExpression("^ToolButton"));
+    std::sort(buttons.begin(), buttons.end(), [](auto* l, auto* r) { return l->x() < r->x(); });
+    QCOMPARE(buttons.indexOf(b), position);
+    if (position > 0) QCOMPARE(b->x() - buttons[position - 1]->x(), 23);
+}
+
+void TestWindow::open_data() {
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("added");
+    // clang-format off
+    QTest::newRow("300 on an empty list") << 0   << 300 << 256;
+    QTest::newRow("10 at 250")            << 250 << 10  << 6;
+    QTest::newRow("5 at 256")             << 256 << 5   << 0;
+    QTest::newRow("3 at 0")               << 0   << 3   << 3;
+    // clang-format on
+}
+
+void TestWindow::open() {
+    QFETCH(int, listed);
+    QFETCH(int, chosen);
+    QFETCH(int, added);
+
+    const std::vector<std::string> first = Names(listed, "a"), second = Names(chosen, "b");
+    if (listed > 0) Open(first);
+    Open(second);
+
+    std::vector<std::string> expected = first;
+    expected.insert(expected.end(), second.begin(), second.begin() + added);
+    QCOMPARE(Entries(), expected);
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.back().kind, vcl::seam::Kind::Open);
+    QCOMPARE(requests.back().filter, QString("Sokoban Files (*.slc)"));
+}
+
+void TestWindow::openCancelled() {
+    const std::vector<std::string> paths = {"/c/same.slc", "/c/other.slc", "/c/same.slc"};
+    Open(paths);
+    Open({"/c/same.slc"});
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Open);
+    Click("ToolButton1");
+    QCOMPARE(Entries(), (std::vector<std::string>{"/c/same.slc", "/c/other.slc", "/c/same.slc",
+                                                  "/c/same.slc"}));
+    QCOMPARE(Form1->ListBox1->item(1)->text(), QString("/c/other.slc"));
+}
+
+void TestWindow::drop_data() {
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<QByteArray>("uriList");
+    QTest::addColumn<QList<QByteArray>>("added");
+    // clang-format off
+    QTest::newRow("collections only, in order") << 0
+        << QByteArray("file:///d/b.slc\r\nfile:///d/notes.txt\r\nhttp://example.org/x.slc\r\nfile:///d/a.SLC\r\n")
+        << QList<QByteArray>{"/d/b.slc", "/d/a.SLC"};
+    QTest::newRow("names keep their bytes") << 0
+        << QByteArray("file:///d/caf%E9.slc\r\nfile:///d/two%20words.slc\r\n")
+        << QList<QByteArray>{"/d/caf\xE9.slc", "/d/two words.slc"};
+    QTest::newRow("limit of 256") << 255
+        << QByteArray("file:///d/1.slc\r\nfile:///d/2.slc\r\n")
+        << QList<QByteArray>{"/d/1.slc"};
+    QTest::newRow("nothing to take") << 0
+        << QByteArray("file:///d/notes.txt\r\n")
+        << QList<QByteArray>{};
+    // clang-format on
+}
+
+void TestWindow::drop() {
+    QFETCH(int, listed);
+    QFETCH(QByteArray, uriList);
+    QFETCH(QList<QByteArray>, added);
+
+    const std::vector<std::string> first = Names(listed, "a");
+    if (listed > 0) Open(first);
+
+    QMimeData data;
+    data.setData("text/uri-list", uriList);
+    QWidget* target = Form1->ListBox1->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QCOMPARE(enter.isAccepted(), !added.isEmpty());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+
+    std::vector<std::string> expected = first;
+    for (const QByteArray& path : added) expected.push_back(vcl::ToStdString(path));
+    QCOMPARE(Entries(), expected);
+}
+
+void TestWindow::clearKeepsPages() {
+    TempFolder dir;
+    const std::string collection = Path(dir) + "/one.slc";
+    WriteFile(collection, Collection(2, 3));
+    Open({collection, collection});
+    vcl::seam::AnswerFolder(Path(dir));
+    Click("ToolButton6");
+    Click("ToolButton4");
+    const std::string report = Text(Form1->Memo1), batch = Text(Form1->Memo2);
+    QVERIFY(!report.empty() && !batch.empty());
+
+    Click("ToolButton3");
+    QCOMPARE(Form1->ListBox1->count(), 0);
+    QCOMPARE(Text(Form1->Memo1), report);
+    QCOMPARE(Text(Form1->Memo2), batch);
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
+    Click("ToolButton3");  // on an empty list
+    QCOMPARE(Form1->ListBox1->count(), 0);
+}
+
+void TestWindow::makeCancelled() {
+    TempFolder dir;
+    const std::string collection = Path(dir) + "/one.slc";
+    WriteFile(collection, Collection(1, 1));
+    Open({collection});
+    QTest::keyClicks(Form1->Memo1, "earlier report");
+    vcl::seam::TakeRequests();
+
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
+    Click("ToolButton6");
+
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{1});
+    QCOMPARE(requests[0].kind, vcl::seam::Kind::Folder);
+    QCOMPARE(requests[0].caption, QString("Destination"));
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
+    QCOMPARE(Text(Form1->Memo1), std::string("earlier report"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(Path(dir)), {}), 1);
+}
+
+void TestWindow::makeWritesLevelTexts() {
+    TempFolder source, destination;
+    const std::string first = Path(source) + "/first.slc";
+    const std::string second = Path(source) + "/caf\xE9.slc";
+    WriteFile(first, Collection(2, 3));
+    WriteFile(second, Collection(12, 1));
+    Open({first, second, first});
+    vcl::seam::AnswerFolder(Path(destination));
+    Click("ToolButton6");
+
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
+    QCOMPARE(Text(Form1->Memo1),
+             std::string("FileNum : 00 - Levels : 002 - FileName : first.slc\r\n"
+                         "FileNum : 01 - Levels : 012 - FileName : caf\xE9.slc\r\n"
+                         "FileNum : 02 - Levels : 002 - FileName : first.slc\r\n"
+                         "TotalLevels : 16\r\n"));
+    const std::string folder = Path(destination);
+    QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(2, 3));
+    QCOMPARE(ReadFile(folder + "/crates01.txt"), LevelText(12, 1));
+    QCOMPARE(ReadFile(folder + "/crates02.txt"), LevelText(2, 3));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+
+    // The same action again replaces the report rather than adding to it.
+    vcl::seam::AnswerFolder(folder);
+    Click("ToolButton6");
+    QCOMPARE(vcl::TMemoStrings(Form1->Memo1).Count(), std::size_t{4});
+}
+
+void TestWindow::makeIntoUnwritableFolder() {
+    TempFolder source, destination;
+    const std::string collection = Path(source) + "/one.slc";
+    WriteFile(collection, Collection(3, 2));
+    Open({collection, collection, collection});
+    // A folder in the way of the second level text: even root cannot write it.
+    const std::string folder = Path(destination);
+    std::filesystem::create_directory(folder + "/crates01.txt");
+
+    vcl::seam::AnswerFolder(folder);
+    Click("ToolButton6");
+
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.back().kind, vcl::seam::Kind::Message);
+    QCOMPARE(requests.back().caption, QString("Caisson"));
+    QCOMPARE(requests.back().text, QString::fromUtf8("Impossible de cr\xC3\xA9"
+                                                     "er le fichier ") +
+                                       QString::fromStdString(folder + "/crates01.txt"));
+    QCOMPARE(requests.back().icon, QMessageBox::Critical);
+    QCOMPARE(requests.back().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // The state the run reached stays: entry 0 done, nothing after entry 1.
+    QCOMPARE(Text(Form1->Memo1),
+             std::string("FileNum : 00 - Levels : 003 - FileName : one.slc\r\n"));
+    QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(3, 2));
+    QVERIFY(!std::filesystem::exists(folder + "/crates02.txt"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+    // The window goes on.
+    Click("ToolButton4");
+    QCOMPARE(vcl::TMemoStrings(Form1->Memo2).Count(), std::size_t{3});
+}
+
+void TestWindow::aboutOpensTwice() {
+    TAboutBox* const box = AboutBox;
+    for (int showing = 0; showing < 2; ++showing) {
+        bool visible = false, modal = false;
+        QRect frame;
+        QTimer::singleShot(0, box, [&] {
+            visible = box->isVisible();
+            modal = QApplication::activeModalWidget() == box;
+            frame = box->frameGeometry();
+            box->close();
+        });
+        Form1->About1->trigger();
+        QVERIFY(visible);
+        QVERIFY(modal);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(AboutBox, box);
+        const QPoint centre = box->screen()->availableGeometry().center();
+        QVERIFY2(
+            (frame.center() - centre).manhattanLength() <= 1,
+            qPrintable(QString("centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
+    }
+    QCOMPARE(box->windowTitle(), QString("A propos"));
+    QCOMPARE(box->size(), QSize(298, 213));
+    QCOMPARE(box->minimumSize(), box->maximumSize());
+    QVERIFY(box->Memo1->isReadOnly());
+    QCOMPARE(box->Memo1->geometry(), box->rect());
+    const QStringList lines = box->Memo1->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QString("Caisson 1.0"));
+    QCOMPARE(lines[1], QString("Programmed by the Caisson developers"));
+    QVERIFY(lines[2].contains("README") && lines[3].contains("README"));
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
