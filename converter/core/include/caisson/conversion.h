@@ -19,7 +19,7 @@ inline constexpr std::uint64_t MaxCollectionSize = 65536;  // larger files are s
 std::string LevelTextName(std::size_t fileNumber);
 
 class LevelConverter {
-public:
+  public:
     TStringList LevelLines;
     LevelScanner Scanner{LevelLines};
     std::array<std::int32_t, MaxEntries> LevelCounts{};

@@ -8,9 +8,13 @@
 //   ...
 //   E            after the last level
 //
-// Every search is bounded: a row is sought only before its level's
-// "</Level>", a level only before the first "</LevelCollection>", and
-// nothing at or after the first NUL byte of the buffer is looked at.
+// A level begins with "<Level Id=" and ends at the next "</Level>" (at the
+// collection's end when none follows); its rows are the "<L>...</L>" inside
+// it, whatever the white space and the other elements around them. Every
+// search is bounded: a row is sought only inside its level, a level only
+// before the first "</LevelCollection>" (no such tag: no level), and nothing
+// at or after the first NUL byte of the buffer is looked at. A "<L>" without
+// its "</L>" ends the level's rows. Each scan is linear in the buffer's size.
 
 #include <cstdint>
 
@@ -19,7 +23,7 @@
 namespace caisson {
 
 class LevelScanner {
-public:
+  public:
     explicit LevelScanner(TStrings& levelLines) : LevelLines(&levelLines) {}
 
     // Input: the collection's bytes followed by at least one NUL byte. The
@@ -38,12 +42,16 @@ public:
     // One whole collection: clears LevelLines, appends every level and "E",
     // sets LevelCount.
     void NextFileExecute();
-    // One level, from ScanPos: appends "L" and its rows.
+    // Steps of NextFileExecute, relying on the state it sets up.
+    // One level, from ScanPos at or before its "<Level Id=": appends "L" and
+    // its rows, sets LevelEnd, leaves ScanPos after the level.
     void NextLevelExecute();
-    // One row, from ScanPos: appends its bytes as one line.
+    // One row, from ScanPos before its "<L>": appends its bytes as one line
+    // and leaves ScanPos on the row's last '>'; with no row left before
+    // LevelEnd, appends nothing and leaves ScanPos on LevelEnd.
     void NextLineExecute();
 
-private:
+  private:
     const char* BufferEnd_ = nullptr;  // the first NUL byte of FileBuffer
 };
 

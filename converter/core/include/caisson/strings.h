@@ -4,6 +4,7 @@
 // needs to know whether a list is held in memory or shown in a widget.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace caisson {
 
 class TStrings {
-public:
+  public:
     virtual ~TStrings() = default;
 
     virtual std::size_t Count() const = 0;
@@ -30,21 +31,25 @@ public:
     void SaveToFile(const std::string& path) const;
 };
 
-// The in-memory list: not sorted, repeats and empty lines kept.
+// The in-memory list: not sorted, repeats and empty lines kept. Emptying it
+// keeps the lines' storage for the lines added next, so that refilling it
+// (the scanner does, once per collection) costs no allocation per line.
 class TStringList final : public TStrings {
-public:
+  public:
     TStringList() = default;
     TStringList(std::initializer_list<std::string> lines) : lines_(lines) {}
 
     std::size_t Count() const override { return lines_.size(); }
     std::string Get(std::size_t index) const override { return lines_.at(index); }
-    void Add(std::string_view line) override { lines_.emplace_back(line); }
-    void Clear() override { lines_.clear(); }
+    void Add(std::string_view line) override;
+    void Clear() override;
+    std::string Text() const override;
 
     const std::vector<std::string>& lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::string> lines_;
+    std::vector<std::string> spare_;  // emptied strings, their capacity kept
 };
 
 }  // namespace caisson

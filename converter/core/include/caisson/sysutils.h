@@ -12,19 +12,19 @@ namespace caisson {
 // Every error the converter reports derives from Exception; its what() is the
 // message shown to the user.
 class Exception : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // "Impossible de créer le fichier %s", with the path.
 class EFCreateError : public Exception {
-public:
+  public:
     explicit EFCreateError(const std::string& path);
 };
 
 // "Erreur d'écriture dans le flux".
 class EWriteError : public Exception {
-public:
+  public:
     EWriteError();
 };
 

@@ -1,0 +1,119 @@
+#include "cli.h"
+
+#include <sys/stat.h>
+
+#include <new>
+#include <optional>
+
+#include "caisson/batch.h"
+#include "caisson/conversion.h"
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+namespace {
+
+constexpr const char* kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
+
+constexpr const char* kHelp =
+    "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
+    "crates01.txt, ... in the folder DEST, one per COLLECTION in the order given,\n"
+    "and prints one report line per collection and the total.\n"
+    "\n"
+    "  -b BATCHFILE  also write the batch file of calcwrap commands, one per\n"
+    "                collection; its extension is forced to .bat\n"
+    "  -h, --help    print this help and exit\n"
+    "\n"
+    "Exit status: 0 after a complete run, 1 when an error ended it, 2 for a\n"
+    "usage error.\n";
+
+struct Options {
+    std::optional<std::string> batchFile;
+    std::string dest;
+    std::vector<std::string> collections;
+};
+
+int UsageError(std::ostream& err, const std::string& problem) {
+    err << "caisson-cli: " << problem << '\n' << kUsage;
+    return kExitUsage;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    std::size_t next = 0;
+    // Options stand before DEST; "--" ends them.
+    while (next < args.size()) {
+        const std::string& arg = args[next];
+        if (arg == "-h" || arg == "--help") {
+            out << kUsage << '\n' << kHelp;
+            out.flush();
+            return out ? kExitOk : kExitFailure;
+        }
+        if (arg == "--") {
+            ++next;
+            break;
+        }
+        if (arg == "-b") {
+            if (next + 1 >= args.size()) return UsageError(err, "option -b needs a file name");
+            options.batchFile = args[next + 1];
+            next += 2;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') return UsageError(err, "unknown option " + arg);
+        break;
+    }
+    if (next >= args.size()) return UsageError(err, "no destination folder given");
+    options.dest = args[next++];
+    options.collections.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+
+    if (options.collections.size() > MaxEntries) {
+        return UsageError(err, Format("too many collections: %lu (at most %lu)",
+                                      static_cast<unsigned long>(options.collections.size()),
+                                      static_cast<unsigned long>(MaxEntries)));
+    }
+    if (!IsFolder(options.dest)) {
+        return UsageError(err, options.dest + ": not an existing folder");
+    }
+
+    TStringList entries;
+    for (const std::string& path : options.collections) entries.Add(path);
+    TStringList report;
+    int status = kExitOk;
+    try {
+        LevelConverter converter;
+        try {
+            converter.MakeLevelTexts(entries, options.dest, report);
+        } catch (...) {
+            // The lines of the entries done before the error are still news.
+            for (const std::string& line : report.lines()) out << line << '\n';
+            throw;
+        }
+        for (const std::string& line : report.lines()) out << line << '\n';
+        if (options.batchFile) {
+            TStringList batch;
+            MakeBatchLines(entries.Count(), batch);
+            batch.SaveToFile(ForceExtension(*options.batchFile, ".bat"));
+        }
+    } catch (const Exception& error) {
+        err << "caisson-cli: " << error.what() << '\n';
+        status = kExitFailure;
+    } catch (const std::bad_alloc&) {
+        err << "caisson-cli: out of memory\n";
+        status = kExitFailure;
+    }
+    out.flush();
+    if (!out) {
+        err << "caisson-cli: cannot write the report to standard output\n";
+        status = kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace caisson

@@ -1,0 +1,48 @@
+#include "caisson/strings.h"
+
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+std::string TStrings::Text() const {
+    const std::size_t count = Count();
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += Get(i);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TStringList::Add(std::string_view line) {
+    if (spare_.empty()) {
+        lines_.emplace_back(line);
+        return;
+    }
+    std::string& reused = lines_.emplace_back(std::move(spare_.back()));
+    spare_.pop_back();
+    reused.assign(line);
+}
+
+void TStringList::Clear() {
+    for (std::string& line : lines_) spare_.push_back(std::move(line));
+    lines_.clear();
+}
+
+std::string TStringList::Text() const {
+    std::size_t size = 0;
+    for (const std::string& line : lines_) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TStrings::SaveToFile(const std::string& path) const {
+    WriteWholeFile(path, Text());
+}
+
+}  // namespace caisson
