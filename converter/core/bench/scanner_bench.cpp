@@ -42,6 +42,16 @@ std::string UnclosedRows(std::size_t size) {
     return text;
 }
 
+// The same, every row start followed by a near miss of its end tag, so that
+// the search for "</L>" has a candidate every five bytes.
+std::string UnclosedRowsNearMisses(std::size_t size) {
+    std::string text = "<LevelCollection><Level Id=\"1\">";
+    while (text.size() + 5 + 26 <= size) text += "<L></";
+    text += "</Level></LevelCollection>";
+    text.resize(size, ' ');
+    return text;
+}
+
 // Level starts that never end, each with a row.
 std::string UnclosedLevels(std::size_t size) {
     std::string text = "<LevelCollection>";
@@ -66,6 +76,10 @@ void Scan(benchmark::State& state, std::string (*make)(std::size_t)) {
 
 BENCHMARK_CAPTURE(Scan, realistic, Realistic)->Arg(16 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK_CAPTURE(Scan, unclosed_rows, UnclosedRows)->Arg(16 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK_CAPTURE(Scan, unclosed_rows_near_misses, UnclosedRowsNearMisses)
+    ->Arg(16 << 10)
+    ->Arg(64 << 10)
+    ->Arg(1 << 20);
 BENCHMARK_CAPTURE(Scan, unclosed_levels, UnclosedLevels)
     ->Arg(16 << 10)
     ->Arg(64 << 10)

@@ -8,8 +8,8 @@ namespace caisson {
 namespace {
 
 // A tag and the index of the byte by which it is sought: one that is rare
-// in collections (rows hold blanks and "#$.@*+-_", text between tags mostly
-// lower-case letters), so that few candidates need a full comparison.
+// where the search runs (rows hold blanks and "#$.@*+-_", text between tags
+// mostly lower-case letters), so that few candidates need a comparison.
 struct Tag {
     std::string_view text;
     std::size_t key;
@@ -19,7 +19,7 @@ constexpr Tag kCollectionEnd{"</LevelCollection>", 7};  // 'C'
 constexpr Tag kLevelStart{"<Level Id=", 7};             // 'I'
 constexpr Tag kLevelEnd{"</Level>", 4};                 // 'v'
 constexpr Tag kRowStart{"<L>", 1};                      // 'L'
-constexpr Tag kRowEnd{"</L>", 2};                       // 'L'
+constexpr Tag kRowEnd{"</L>", 1};                       // '/'
 
 // The first occurrence of tag that lies wholly within [from, limit), or
 // nullptr. Every byte of the range is looked at by memchr once and starts at

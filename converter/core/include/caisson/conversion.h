@@ -31,8 +31,13 @@ class LevelConverter {
     //   FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)
     //   FileNum : 02 - Levels : 000 - FileName : gone.slc - SKIPPED (UNREADABLE)
     //   TotalLevels : 12
-    // A level text that cannot be written ends the run with EFCreateError or
-    // EWriteError: that entry and later ones get no line, and no total.
+    // Oversize entries (more than MaxCollectionSize bytes, judged on the
+    // length alone) and entries that cannot be opened or read in full get
+    // count 000, their mark and no level text. A level text that cannot be
+    // written ends the run with EFCreateError or EWriteError: that entry and
+    // later ones get no line, and no total. More than MaxEntries entries are
+    // refused with Exception before anything is changed. At most one
+    // collection's bytes are held at a time.
     void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report);
 };
 
