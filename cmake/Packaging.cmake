@@ -1,0 +1,21 @@
+# The Debian package of everything `cmake --install` puts in place: run
+# `cpack` in the build folder to get caisson_<version>_<arch>.deb. Its
+# dependencies are worked out from the programs' shared libraries
+# (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME caisson)
+set(CPACK_PACKAGE_VENDOR "The Caisson developers")
+set(CPACK_PACKAGE_CONTACT "The Caisson developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Caisson developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "caisson (a desktop program) and caisson-cli convert Sokoban level
+collections (.slc) into level texts and a batch file; calcwrap wraps each
+level text into a TI-89 (.89y) or TI-92 Plus (.9xy) variable file, ready to
+upload to the calculator.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
