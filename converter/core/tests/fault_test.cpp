@@ -61,7 +61,7 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
         {"missing folder",                 "",                 "out/missing", kNoLimit, 0, "out/missing/crates00.txt"},
         {"folder through a regular file",  "",                 "small.slc",   kNoLimit, 0, "small.slc/crates00.txt"},
         {"entry 1 stops part-way",         "",                 "out",         1000,     1, nullptr},
-        {"entry 0 stops at its first byte","",                 "out",         0,        0, nullptr},
+        {"entry 0 stops at once",          "",                 "out",         0,        0, nullptr},
     };
     // clang-format on
     for (const Case& c : cases) {
