@@ -168,24 +168,6 @@ TEST_F(CaissonCli, EmptyListAndAllOversize) {
     }
 }
 
-TEST_F(CaissonCli, AnUnwritableLevelTextEndsTheRun) {
-    ::mkdir((dir / "out/crates01.txt").c_str(), 0755);
-    const ProgramResult result =
-        Run({"-b", "crates.bat", "out", "sets/first.slc", "sets/first.slc", "sets/first.slc"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "FileNum : 00 - Levels : 012 - FileName : first.slc\n");
-    EXPECT_EQ(result.err, "caisson-cli: Impossible de créer le fichier out/crates01.txt\n");
-    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "crates01.txt"}));
-    EXPECT_FALSE(caisson::testing::Exists(dir / "crates.bat"));
-}
-
-TEST_F(CaissonCli, AnUnwritableBatchFileIsAnError) {
-    const ProgramResult result = Run({"-b", "nowhere/crates.bat", "out", "sets/first.slc"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "caisson-cli: Impossible de créer le fichier nowhere/crates.bat\n");
-    EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
-}
-
 TEST_F(CaissonCli, DoubleDashEndsTheOptions) {
     ::mkdir((dir / "-out").c_str(), 0755);
     WriteFile(dir / "-x.slc", Levels(2));

@@ -2,9 +2,15 @@
 // Runs a program as a user would from a shell and collects what it printed.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,20 +24,36 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs program with args in folder cwd; standard output goes to stdoutPath
-// when one is given (for instance /dev/full), else it is collected.
+// Runs program with args in folder cwd. Standard output goes to stdoutPath
+// when one is given (for instance /dev/full), else it is collected, as is
+// standard error, through pipes. With fileSizeLimit, no file the program
+// writes may grow past that many bytes (a write past it fails with EFBIG);
+// the pipes are not files, so what it prints is collected in full.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& cwd, const std::string& stdoutPath = "") {
-    TempDir capture;
-    const std::string outPath = stdoutPath.empty() ? capture / "out" : stdoutPath;
-    const std::string errPath = capture / "err";
+                                const std::string& cwd, const std::string& stdoutPath = "",
+                                std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    int outPipe[2] = {-1, -1};
+    int errPipe[2];
+    if ((stdoutPath.empty() && ::pipe(outPipe) != 0) || ::pipe(errPipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
     const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        const int out = stdoutPath.empty()
+                            ? outPipe[1]
+                            : ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
             ::chdir(cwd.c_str()) != 0) {
             ::_exit(126);
+        }
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], out}) {
+            if (fd > 2) ::close(fd);
+        }
+        if (fileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -39,12 +61,41 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+
     ProgramResult result;
+    if (outPipe[1] >= 0) ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    // Both pipes are drained together, so that a program that fills one
+    // while the other is read never blocks.
+    struct Stream {
+        int fd;
+        std::string* text;
+    };
+    std::vector<Stream> open;
+    if (outPipe[0] >= 0) open.push_back({outPipe[0], &result.out});
+    open.push_back({errPipe[0], &result.err});
+    while (!open.empty()) {
+        std::vector<pollfd> watched;
+        for (const Stream& stream : open) watched.push_back({stream.fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (std::size_t k = watched.size(); k-- > 0;) {
+            if (watched[k].revents == 0) continue;
+            char chunk[4096];
+            const ssize_t got = ::read(open[k].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                open[k].text->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(open[k].fd);
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (stdoutPath.empty()) result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
     return result;
 }
 

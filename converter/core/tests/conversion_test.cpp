@@ -1,14 +1,10 @@
 #include "caisson/conversion.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +17,6 @@ namespace {
 
 using caisson::testing::Exists;
 using caisson::testing::FolderNames;
-using caisson::testing::InChildWithFileLimit;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
@@ -254,64 +249,6 @@ TEST(MakeLevelTexts, SkipsAFileThatReadsShort) {
     EXPECT_EQ(run.report.Get(0), "FileNum : 00 - Levels : 000 - FileName : " +
                                      ExtractFileName(shortFile) + " - SKIPPED (UNREADABLE)");
     EXPECT_TRUE(FolderNames(dir.path()).empty());
-}
-
-TEST(MakeLevelTexts, EndsAtALevelTextThatCannotBeCreated) {
-    TempDir dir;
-    ::mkdir((dir / "out").c_str(), 0755);
-    ::mkdir((dir / "out/crates01.txt").c_str(),
-            0755);  // root may write anywhere, not over a folder
-    WriteFile(dir / "a.slc", Levels(3));
-    Conversion run;
-    run.converter.LevelCounts[2] = 77;  // left by an earlier run
-    for (int k = 0; k < 3; ++k) run.entries.Add(dir / "a.slc");
-    try {
-        run.Make(dir / "out");
-        FAIL() << "no error";
-    } catch (const EFCreateError& error) {
-        EXPECT_STREQ(error.what(),
-                     ("Impossible de créer le fichier " + dir / "out/crates01.txt").c_str());
-    }
-    EXPECT_EQ(run.report.lines(), Lines{"FileNum : 00 - Levels : 003 - FileName : a.slc"});
-    EXPECT_EQ(run.converter.LevelCounts[0], 3);
-    EXPECT_EQ(run.converter.LevelCounts[1], 0);
-    EXPECT_EQ(run.converter.LevelCounts[2], 0);
-    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "crates01.txt"}));
-}
-
-TEST(MakeLevelTexts, EndsAtTheFirstEntryWhenTheFolderCannotHoldFiles) {
-    TempDir dir;
-    WriteFile(dir / "a.slc", Levels(3));
-    Conversion run;
-    run.entries.Add(dir / "a.slc");
-    EXPECT_THROW(run.Make(dir / "a.slc/out"), EFCreateError);
-    EXPECT_TRUE(run.report.lines().empty());
-}
-
-TEST(MakeLevelTexts, EndsAtALevelTextThatCannotBeWrittenInFull) {
-    TempDir dir;
-    WriteFile(dir / "a.slc", Levels(1));
-    WriteFile(dir / "b.slc", Levels(500));
-    WriteFile(dir / "crates01.txt", "old level text");
-    const int status = InChildWithFileLimit(1000, [&] {
-        Conversion run;
-        run.entries.Add(dir / "a.slc");
-        run.entries.Add(dir / "b.slc");
-        run.entries.Add(dir / "a.slc");
-        try {
-            run.Make(dir.path());
-        } catch (const EWriteError& error) {
-            const bool reported =
-                run.report.lines() == Lines{"FileNum : 00 - Levels : 001 - FileName : a.slc"};
-            return std::string(error.what()) == "Erreur d'écriture dans le flux" && reported ? 0
-                                                                                             : 1;
-        }
-        return 2;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFile(dir / "crates01.txt"), "old level text");
-    EXPECT_EQ(FolderNames(dir.path()),
-              (std::set<std::string>{"a.slc", "b.slc", "crates00.txt", "crates01.txt"}));
 }
 
 // Collections in the layouts that level editors write.

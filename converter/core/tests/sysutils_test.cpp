@@ -12,9 +12,9 @@ namespace caisson {
 namespace {
 
 using caisson::testing::FolderNames;
-using caisson::testing::InChildWithFileLimit;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
+using caisson::testing::TextFromChildWithFileLimit;
 using caisson::testing::WriteFile;
 
 TEST(Format, PadsAndGrowsAsNeeded) {
@@ -106,15 +106,15 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir / "f.txt";
     WriteFile(path, "old content");
-    const int status = InChildWithFileLimit(4096, [&] {
+    const std::string outcome = TextFromChildWithFileLimit(4096, [&]() -> std::string {
         try {
             WriteWholeFile(path, std::string(10000, 'n'));
         } catch (const EWriteError& error) {
-            return std::string(error.what()) == "Erreur d'écriture dans le flux" ? 0 : 1;
+            return error.what();
         }
-        return 2;
+        return "no error";
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(outcome, "Erreur d'écriture dans le flux");
     EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace caisson::testing {
 
@@ -69,27 +71,52 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
 }
 
 // Runs body in a child process whose files may grow to at most limit bytes
-// (a write past it fails with EFBIG); returns body's result, or 100 plus the
-// signal that ended the child.
-inline int InChildWithFileLimit(rlim_t limit, const std::function<int()>& body) {
+// (a write past it fails with EFBIG) and returns the text that body returned.
+// The text comes back through a pipe, which the limit does not cover; a child
+// that throws or dies says so in the text.
+inline std::string TextFromChildWithFileLimit(rlim_t limit,
+                                              const std::function<std::string()>& body) {
+    int channel[2];
+    if (::pipe(channel) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        ::close(channel[0]);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit fileLimit{limit, limit};
-        int status = ::setrlimit(RLIMIT_FSIZE, &fileLimit) == 0 ? 99 : 97;
-        if (status == 99) {
+        std::string text = "setrlimit failed";
+        if (::setrlimit(RLIMIT_FSIZE, &fileLimit) == 0) {
             try {
-                status = body();
+                text = body();
+            } catch (const std::exception& error) {
+                text = std::string("uncaught exception: ") + error.what();
             } catch (...) {
-                status = 98;
+                text = "uncaught exception";
             }
         }
-        ::_exit(status);
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(channel[1], rest.data(), rest.size());
+            if (written <= 0) ::_exit(1);
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        ::_exit(0);
     }
+    ::close(channel[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) text += "\nchild ended by signal " + std::to_string(WTERMSIG(status));
+    return text;
 }
 
 }  // namespace caisson::testing

@@ -21,7 +21,6 @@ class TestBatch : public QObject {
     void editedMemoSavedAsEdited();
     void forcedNameExists_data();
     void forcedNameExists();
-    void saveFailure();
     void reportKeepsFileNameBytes();
 };
 
@@ -218,25 +217,6 @@ void TestBatch::forcedNameExists() {
     }
     QCOMPARE(ReadFile(target), replaced ? BatchText(1) : std::string("old content"));
     QCOMPARE(FilesIn(Path(dir)).size(), std::size_t{1});
-}
-
-void TestBatch::saveFailure() {
-    TempFolder dir;
-    Open(Names(2));
-    Click("ToolButton4");
-    const std::string target = Path(dir) + "/missing/out.bat";
-    vcl::seam::AnswerSave(Path(dir) + "/missing/out");
-    Click("ToolButton2");
-
-    const auto requests = vcl::seam::TakeRequests();
-    QCOMPARE(requests.back().kind, vcl::seam::Kind::Message);
-    QCOMPARE(requests.back().caption, QString("Caisson"));
-    QCOMPARE(requests.back().text, QString::fromUtf8("Impossible de cr\xC3\xA9"
-                                                     "er le fichier ") +
-                                       QString::fromStdString(target));
-    QCOMPARE(requests.back().icon, QMessageBox::Critical);
-    QCOMPARE(Text(Form1->Memo2), BatchText(2));
-    QVERIFY(FilesIn(Path(dir)).empty());
 }
 
 void TestBatch::reportKeepsFileNameBytes() {

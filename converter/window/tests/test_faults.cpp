@@ -1,0 +1,144 @@
+// Saving the Batch and Info pages to a file that cannot be written: the
+// error box, the memos keep their text, and no file is damaged or left
+// half-written.
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "fixture.h"
+
+using namespace fixture;
+
+class TestFaults : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { CreateForms(); }
+    void cleanup() { DestroyForms(); }
+
+    void saveFails_data();
+    void saveFails();
+};
+
+namespace {
+
+// Lowers the soft limit on the size of the files this process writes (a
+// write past it fails with EFBIG instead of raising SIGXFSZ) for as long as
+// it lives. The hard limit is left alone, so the old limit can come back.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old_;
+        lowered.rlim_cur = std::min(bytes, old_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+std::string Text(QPlainTextEdit* memo) {
+    return vcl::TMemoStrings(memo).Text();
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+const std::string kOldBatch = "old batch\r\n";
+const std::string kOldReport = "old report\r\n";
+
+}  // namespace
+
+void TestFaults::saveFails_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<std::string>("chosen");        // in the test's folder
+    QTest::addColumn<int>("fileLimit");             // bytes a file may grow to; -1: no limit
+    QTest::addColumn<std::string>("cannotCreate");  // the file the message names; "": write error
+    // Both memos hold some 4000 bytes or more; the folder holds old.bat,
+    // old.txt and the folders taken.bat and taken.txt.
+    // clang-format off
+    QTest::newRow("batch, missing folder")     << "ToolButton2" << std::string("missing/out")    << -1   << std::string("missing/out.bat");
+    QTest::newRow("batch, through a file")     << "ToolButton2" << std::string("old.txt/out")    << -1   << std::string("old.txt/out.bat");
+    QTest::newRow("batch, a folder's name")    << "ToolButton2" << std::string("taken.bat")      << -1   << std::string("taken.bat");
+    QTest::newRow("batch, stops part-way")     << "ToolButton2" << std::string("old.bat")        << 1000 << std::string();
+    QTest::newRow("report, missing folder")    << "ToolButton5" << std::string("missing/report") << -1   << std::string("missing/report.txt");
+    QTest::newRow("report, through a file")    << "ToolButton5" << std::string("old.bat/report") << -1   << std::string("old.bat/report.txt");
+    QTest::newRow("report, a folder's name")   << "ToolButton5" << std::string("taken.txt")      << -1   << std::string("taken.txt");
+    QTest::newRow("report, stops part-way")    << "ToolButton5" << std::string("old.txt")        << 1000 << std::string();
+    // clang-format on
+}
+
+void TestFaults::saveFails() {
+    QFETCH(QString, button);
+    QFETCH(std::string, chosen);
+    QFETCH(int, fileLimit);
+    QFETCH(std::string, cannotCreate);
+
+    TempFolder dir, runFolder;
+    const std::string folder = Path(dir);
+    WriteFile(folder + "/old.bat", kOldBatch);
+    WriteFile(folder + "/old.txt", kOldReport);
+    std::filesystem::create_directory(folder + "/taken.bat");
+    std::filesystem::create_directory(folder + "/taken.txt");
+
+    // 100 entries that cannot be read: a long report, a long batch page,
+    // and no level text.
+    std::vector<std::string> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back(caisson::Format("%s/gone/%03d.slc", folder.c_str(), i));
+    Open(entries);
+    vcl::seam::AnswerFolder(Path(runFolder));
+    Click("ToolButton6");
+    Click("ToolButton4");
+    vcl::seam::TakeRequests();
+    const std::string report = Text(Form1->Memo1), batch = Text(Form1->Memo2);
+    QVERIFY(report.size() > 4000 && batch.size() >= 4000);
+
+    vcl::seam::AnswerSave(folder + "/" + chosen);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fileLimit >= 0) limit.emplace(static_cast<rlim_t>(fileLimit));
+        Click(qPrintable(button));
+    }
+
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests[0].kind, vcl::seam::Kind::Save);
+    QCOMPARE(requests[1].kind, vcl::seam::Kind::Message);
+    QCOMPARE(requests[1].caption, QString("Caisson"));
+    QCOMPARE(requests[1].text, cannotCreate.empty()
+                                   ? QString::fromUtf8("Erreur d'écriture dans le flux")
+                                   : QString::fromUtf8("Impossible de créer le fichier ") +
+                                         QString::fromStdString(folder + "/" + cannotCreate));
+    QCOMPARE(requests[1].icon, QMessageBox::Critical);
+    QCOMPARE(requests[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    QCOMPARE(Text(Form1->Memo1), report);
+    QCOMPARE(Text(Form1->Memo2), batch);
+    QCOMPARE(NamesIn(folder),
+             (std::set<std::string>{"old.bat", "old.txt", "taken.bat", "taken.txt"}));
+    QVERIFY(NamesIn(folder + "/taken.bat").empty());
+    QVERIFY(NamesIn(folder + "/taken.txt").empty());
+    QVERIFY(NamesIn(Path(runFolder)).empty());
+    QCOMPARE(ReadFile(folder + "/old.bat"), kOldBatch);
+    QCOMPARE(ReadFile(folder + "/old.txt"), kOldReport);
+}
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
