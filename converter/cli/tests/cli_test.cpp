@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -11,6 +12,8 @@ namespace caisson {
 namespace {
 
 using caisson::testing::FolderNames;
+using caisson::testing::NumberedLevels;
+using caisson::testing::Padded;
 using caisson::testing::ProgramResult;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
@@ -19,28 +22,17 @@ using Args = std::vector<std::string>;
 
 const std::string kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
 
-std::string Levels(int count) {
-    std::string text = "<LevelCollection>\r\n";
-    for (int k = 0; k < count; ++k) text += "  <Level Id=\"x\">\r\n    <L>#</L>\r\n  </Level>\r\n";
-    return text + "</LevelCollection>\r\n";
-}
-
-std::string Padded(std::string text, std::size_t size) {
-    text.resize(size, ' ');
-    return text;
-}
-
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
   protected:
     void SetUp() override {
         ::mkdir((dir / "sets").c_str(), 0755);
         ::mkdir((dir / "out").c_str(), 0755);
-        WriteFile(dir / "sets/first.slc", Levels(12));
-        WriteFile(dir / "sets/big.slc", Padded(Levels(1), 65537));
-        WriteFile(dir / "sets/exact.slc", Padded(Levels(3), 65536));
+        WriteFile(dir / "sets/first.slc", NumberedLevels(12));
+        WriteFile(dir / "sets/big.slc", Padded(NumberedLevels(1), 65537));
+        WriteFile(dir / "sets/exact.slc", Padded(NumberedLevels(3), 65536));
         WriteFile(dir / "sets/empty.slc", "");
-        WriteFile(dir / "sets/thousand.slc", Levels(1000));
+        WriteFile(dir / "sets/thousand.slc", NumberedLevels(1000));
     }
 
     ProgramResult Run(const Args& args, const std::string& stdoutPath = "") {
@@ -170,7 +162,7 @@ TEST_F(CaissonCli, EmptyListAndAllOversize) {
 
 TEST_F(CaissonCli, DoubleDashEndsTheOptions) {
     ::mkdir((dir / "-out").c_str(), 0755);
-    WriteFile(dir / "-x.slc", Levels(2));
+    WriteFile(dir / "-x.slc", NumberedLevels(2));
     const ProgramResult result = Run({"--", "-out", "-x.slc"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "FileNum : 00 - Levels : 002 - FileName : -x.slc\nTotalLevels : 2\n");

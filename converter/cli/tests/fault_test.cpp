@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -16,27 +17,16 @@ namespace caisson {
 namespace {
 
 using caisson::testing::FolderNames;
+using caisson::testing::NumberedLevels;
+using caisson::testing::OldLevelText;
 using caisson::testing::ProgramResult;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
-std::string Levels(int count) {
-    std::string text = "<LevelCollection>\n";
-    for (int k = 0; k < count; ++k) {
-        text += "<Level Id=\"" + std::to_string(k) + "\">\n<L>#" + std::to_string(k) +
-                "</L>\n</Level>\n";
-    }
-    return text + "</LevelCollection>\n";
-}
-
 const std::string kSmallText = "L\r\n#0\r\nE\r\n";  // the level text of small.slc
 const std::string kOldBatch = "old batch\r\n";
-
-std::string OldLevelText(int fileNumber) {
-    return "old level text " + std::to_string(fileNumber) + "\r\n";
-}
 
 std::string ReportLine(int fileNumber, const char* levels, const char* name) {
     return "FileNum : 0" + std::to_string(fileNumber) + " - Levels : " + levels +
@@ -83,8 +73,8 @@ TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
         TempDir dir;
         ::mkdir((dir / "sets").c_str(), 0755);
         ::mkdir((dir / "out").c_str(), 0755);
-        WriteFile(dir / small, Levels(1));
-        WriteFile(dir / big, Levels(500));
+        WriteFile(dir / small, NumberedLevels(1));
+        WriteFile(dir / big, NumberedLevels(500));
         WriteFile(dir / "crates.bat", kOldBatch);
         if (*c.inTheWay != '\0') ::mkdir((dir / c.inTheWay).c_str(), 0755);
         for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "caisson/sysutils.h"
+#include "collections.h"
 #include "test_files.h"
 
 namespace caisson {
@@ -17,34 +18,13 @@ namespace {
 
 using caisson::testing::Exists;
 using caisson::testing::FolderNames;
+using caisson::testing::NumberedLevels;
+using caisson::testing::NumberedLevelsText;
+using caisson::testing::Padded;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Lines = std::vector<std::string>;
-
-// A collection of count levels of one row each, "#" in level k of the row
-// std::to_string(k).
-std::string Levels(int count) {
-    std::string text = "<LevelCollection>\n";
-    for (int k = 0; k < count; ++k) {
-        text += "  <Level Id=\"" + std::to_string(k) + "\">\n    <L>" + std::to_string(k) +
-                "</L>\n  </Level>\n";
-    }
-    return text + "</LevelCollection>\n";
-}
-
-// The level text of Levels(count) as it stands on disk.
-std::string LevelsText(int count) {
-    std::string text;
-    for (int k = 0; k < count; ++k) text += "L\r\n" + std::to_string(k) + "\r\n";
-    return text + "E\r\n";
-}
-
-// text with blanks after it up to size bytes.
-std::string Padded(std::string text, std::size_t size) {
-    text.resize(size, ' ');
-    return text;
-}
 
 struct Conversion {
     LevelConverter converter;
@@ -58,8 +38,8 @@ TEST(MakeLevelTexts, ReportsEachEntryAndTheTotal) {
     TempDir dir;
     ::mkdir((dir / "sets").c_str(), 0755);
     ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "sets/first.slc", Levels(12));
-    WriteFile(dir / "big.slc", Padded(Levels(1), 65537));
+    WriteFile(dir / "sets/first.slc", NumberedLevels(12));
+    WriteFile(dir / "big.slc", Padded(NumberedLevels(1), 65537));
 
     Conversion run;
     run.entries.Add(dir / "sets/first.slc");
@@ -71,7 +51,7 @@ TEST(MakeLevelTexts, ReportsEachEntryAndTheTotal) {
                      "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)",
                      "TotalLevels : 12"}));
     EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
-    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), LevelsText(12));
+    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevelsText(12));
     EXPECT_EQ(run.converter.LevelCounts[0], 12);
     EXPECT_EQ(run.converter.LevelCounts[1], 0);
 }
@@ -98,12 +78,13 @@ TEST(MakeLevelTexts, DecidesOnTheLengthAlone) {
     const Case cases[] = {
         {"0 bytes", "", "FileNum : 00 - Levels : 000 - FileName : c.slc", "TotalLevels : 0",
          "E\r\n"},
-        {"65536 bytes", Padded(Levels(3), 65536), "FileNum : 00 - Levels : 003 - FileName : c.slc",
-         "TotalLevels : 3", LevelsText(3)},
-        {"65537 bytes", Padded(Levels(3), 65537),
+        {"65536 bytes", Padded(NumberedLevels(3), 65536),
+         "FileNum : 00 - Levels : 003 - FileName : c.slc", "TotalLevels : 3",
+         NumberedLevelsText(3)},
+        {"65537 bytes", Padded(NumberedLevels(3), 65537),
          "FileNum : 00 - Levels : 000 - FileName : c.slc - SKIPPED (OVERSIZE)", "TotalLevels : 0",
          std::nullopt},
-        {"1 MB", Padded(Levels(3), 1 << 20),
+        {"1 MB", Padded(NumberedLevels(3), 1 << 20),
          "FileNum : 00 - Levels : 000 - FileName : c.slc - SKIPPED (OVERSIZE)", "TotalLevels : 0",
          std::nullopt},
     };
@@ -123,7 +104,7 @@ TEST(MakeLevelTexts, DecidesOnTheLengthAlone) {
 TEST(MakeLevelTexts, AllOversizeWritesNothing) {
     TempDir dir;
     ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "a.slc", Padded(Levels(2), 70000));
+    WriteFile(dir / "a.slc", Padded(NumberedLevels(2), 70000));
     Conversion run;
     run.entries.Add(dir / "a.slc");
     run.entries.Add(dir / "a.slc");
@@ -136,7 +117,7 @@ TEST(MakeLevelTexts, AllOversizeWritesNothing) {
 TEST(MakeLevelTexts, NumbersAllTwoHundredFiftySixEntries) {
     TempDir dir;
     ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "one.slc", Levels(1));
+    WriteFile(dir / "one.slc", NumberedLevels(1));
     Conversion run;
     for (std::size_t i = 0; i < MaxEntries; ++i) run.entries.Add(dir / "one.slc");
     run.Make(dir / "out");
@@ -157,7 +138,7 @@ TEST(MakeLevelTexts, NumbersAllTwoHundredFiftySixEntries) {
 
 TEST(MakeLevelTexts, RefusesMoreEntriesThanSlotsBeforeWriting) {
     TempDir dir;
-    WriteFile(dir / "one.slc", Levels(1));
+    WriteFile(dir / "one.slc", NumberedLevels(1));
     Conversion run;
     for (std::size_t i = 0; i <= MaxEntries; ++i) run.entries.Add(dir / "one.slc");
     run.report.Add("earlier");
@@ -168,8 +149,8 @@ TEST(MakeLevelTexts, RefusesMoreEntriesThanSlotsBeforeWriting) {
 
 TEST(MakeLevelTexts, PrintsCountsAboveNineHundredNinetyNineInFull) {
     TempDir dir;
-    WriteFile(dir / "a.slc", Levels(1000));
-    WriteFile(dir / "b.slc", Levels(1234));
+    WriteFile(dir / "a.slc", NumberedLevels(1000));
+    WriteFile(dir / "b.slc", NumberedLevels(1234));
     Conversion run;
     run.entries.Add(dir / "a.slc");
     run.entries.Add(dir / "b.slc");
@@ -184,8 +165,8 @@ TEST(MakeLevelTexts, ConvertsTheSamePathOrNameUnderEachNumber) {
     ::mkdir((dir / "a").c_str(), 0755);
     ::mkdir((dir / "b").c_str(), 0755);
     ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "a/x.slc", Levels(2));
-    WriteFile(dir / "b/x.slc", Levels(5));
+    WriteFile(dir / "a/x.slc", NumberedLevels(2));
+    WriteFile(dir / "b/x.slc", NumberedLevels(5));
     Conversion run;
     run.entries.Add(dir / "a/x.slc");
     run.entries.Add(dir / "a/x.slc");
@@ -195,9 +176,9 @@ TEST(MakeLevelTexts, ConvertsTheSamePathOrNameUnderEachNumber) {
               (Lines{"FileNum : 00 - Levels : 002 - FileName : x.slc",
                      "FileNum : 01 - Levels : 002 - FileName : x.slc",
                      "FileNum : 02 - Levels : 005 - FileName : x.slc", "TotalLevels : 9"}));
-    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), LevelsText(2));
-    EXPECT_EQ(ReadFile(dir / "out/crates01.txt"), LevelsText(2));
-    EXPECT_EQ(ReadFile(dir / "out/crates02.txt"), LevelsText(5));
+    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevelsText(2));
+    EXPECT_EQ(ReadFile(dir / "out/crates01.txt"), NumberedLevelsText(2));
+    EXPECT_EQ(ReadFile(dir / "out/crates02.txt"), NumberedLevelsText(5));
 }
 
 TEST(MakeLevelTexts, SkipsWhatCannotBeReadAndGoesOn) {
@@ -205,7 +186,7 @@ TEST(MakeLevelTexts, SkipsWhatCannotBeReadAndGoesOn) {
     ::mkdir((dir / "out").c_str(), 0755);
     ::mkdir((dir / "folder.slc").c_str(), 0755);
     ::mkfifo((dir / "pipe.slc").c_str(), 0644);
-    WriteFile(dir / "ok.slc", Levels(2));
+    WriteFile(dir / "ok.slc", NumberedLevels(2));
     for (const char* name : {"crates01.txt", "crates02.txt", "crates03.txt"}) {
         WriteFile(dir / "out" + "/" + name, "old");
     }
@@ -225,7 +206,7 @@ TEST(MakeLevelTexts, SkipsWhatCannotBeReadAndGoesOn) {
     for (const char* name : {"crates01.txt", "crates02.txt", "crates03.txt"}) {
         EXPECT_EQ(ReadFile(dir / "out" + "/" + name), "old") << name;
     }
-    EXPECT_EQ(ReadFile(dir / "out/crates04.txt"), LevelsText(2));
+    EXPECT_EQ(ReadFile(dir / "out/crates04.txt"), NumberedLevelsText(2));
 }
 
 // Files of the kernel's attribute system claim a length that a read does not

@@ -10,36 +10,20 @@
 
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
+#include "collections.h"
 #include "test_files.h"
 
 namespace caisson {
 namespace {
 
 using caisson::testing::FolderNames;
+using caisson::testing::NumberedLevels;
+using caisson::testing::NumberedLevelsText;
+using caisson::testing::OldLevelText;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
 using caisson::testing::TextFromChildWithFileLimit;
 using caisson::testing::WriteFile;
-
-// A collection of count levels; level k has the one row "#k".
-std::string Levels(int count) {
-    std::string text = "<LevelCollection>\r\n";
-    for (int k = 0; k < count; ++k) {
-        text += "  <Level Id=\"" + std::to_string(k) + "\">\r\n    <L>#" + std::to_string(k) +
-                "</L>\r\n  </Level>\r\n";
-    }
-    return text + "</LevelCollection>\r\n";
-}
-
-std::string LevelsText(int count) {
-    std::string text;
-    for (int k = 0; k < count; ++k) text += "L\r\n#" + std::to_string(k) + "\r\n";
-    return text + "E\r\n";
-}
-
-std::string OldLevelText(std::size_t fileNumber) {
-    return "old level text " + std::to_string(fileNumber) + "\r\n";
-}
 
 // The run of each case converts small.slc, big.slc and small.slc again. The
 // big one's level text has over 4000 bytes, the small one's 9.
@@ -67,8 +51,8 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFile(dir / "small.slc", Levels(kLevels[0]));
-        WriteFile(dir / "big.slc", Levels(kLevels[1]));
+        WriteFile(dir / "small.slc", NumberedLevels(kLevels[0]));
+        WriteFile(dir / "big.slc", NumberedLevels(kLevels[1]));
         ::mkdir((dir / "out").c_str(), 0755);
         std::set<std::string> inTheWay;
         if (*c.inTheWay != '\0') {
@@ -128,7 +112,7 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
                 EXPECT_TRUE(FolderNames(dir / "out/" + name).empty()) << name;
             } else {
                 EXPECT_EQ(ReadFile(dir / "out/" + name),
-                          i < c.failing ? LevelsText(kLevels[i]) : OldLevelText(i))
+                          i < c.failing ? NumberedLevelsText(kLevels[i]) : OldLevelText(i))
                     << name;
             }
         }

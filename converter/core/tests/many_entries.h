@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "collections.h"
 #include "test_files.h"
 
 namespace caisson::testing {
@@ -96,24 +97,18 @@ inline ManyCollections MakeManyCollections(const std::string& folder) {
                 WriteFile(path, collection);
                 count = levels;
                 break;
-            case CollectionKind::Exact: {
-                std::string padded = collection;
-                padded.resize(65536, ' ');
-                WriteFile(path, padded);
+            case CollectionKind::Exact:
+                WriteFile(path, Padded(collection, 65536));
                 count = levels;
                 break;
-            }
             case CollectionKind::Empty:
                 WriteFile(path, "");
                 break;
-            case CollectionKind::Oversize: {
-                std::string padded = collection;
-                padded.resize(65537, ' ');
-                WriteFile(path, padded);
+            case CollectionKind::Oversize:
+                WriteFile(path, Padded(collection, 65537));
                 mark = " - SKIPPED (OVERSIZE)";
                 written = false;
                 break;
-            }
             case CollectionKind::Missing:
                 mark = " - SKIPPED (UNREADABLE)";
                 written = false;
