@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -36,6 +37,18 @@ struct Options {
 int UsageError(std::ostream& err, const std::string& problem) {
     err << "caisson-cli: " << problem << '\n' << kUsage;
     return kExitUsage;
+}
+
+// The message of the error a user can meet in step; nothing when it succeeds.
+std::optional<std::string> ErrorOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Exception& error) {
+        return error.what();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
+    return std::nullopt;
 }
 
 bool IsFolder(const std::string& path) {
@@ -85,27 +98,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TStringList entries;
     for (const std::string& path : options.collections) entries.Add(path);
     TStringList report;
-    int status = kExitOk;
-    try {
+    std::optional<std::string> failure = ErrorOf([&] {
         LevelConverter converter;
-        try {
-            converter.MakeLevelTexts(entries, options.dest, report);
-        } catch (...) {
-            // The lines of the entries done before the error are still news.
-            for (const std::string& line : report.lines()) out << line << '\n';
-            throw;
-        }
-        for (const std::string& line : report.lines()) out << line << '\n';
-        if (options.batchFile) {
+        converter.MakeLevelTexts(entries, options.dest, report);
+    });
+    // After an error the lines of the entries done before it are still news.
+    for (const std::string& line : report.lines()) out << line << '\n';
+    if (!failure && options.batchFile) {
+        failure = ErrorOf([&] {
             TStringList batch;
             MakeBatchLines(entries.Count(), batch);
             batch.SaveToFile(ForceExtension(*options.batchFile, ".bat"));
-        }
-    } catch (const Exception& error) {
-        err << "caisson-cli: " << error.what() << '\n';
-        status = kExitFailure;
-    } catch (const std::bad_alloc&) {
-        err << "caisson-cli: out of memory\n";
+        });
+    }
+    int status = kExitOk;
+    if (failure) {
+        err << "caisson-cli: " << *failure << '\n';
         status = kExitFailure;
     }
     out.flush();
