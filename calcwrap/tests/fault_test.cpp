@@ -2,6 +2,7 @@
 // damages an existing output file; a successful run replaces it whole.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -38,6 +39,34 @@ std::vector<std::uint8_t> image_of(const std::vector<std::uint8_t>& payload,
                                 static_cast<std::uint32_t>(payload.size()), payload.data(),
                                 image_size)
         .value();
+}
+
+// A harness, or the shell that started the tests, may ignore or block
+// signals; the program under test must not inherit that, or a file-size limit
+// or a termination signal would test the harness instead of the program.
+TEST(ProgramRunner, StartsProgramsWithAShellsSignalDispositions) {
+    const int touched[] = {SIGXFSZ, SIGPIPE, SIGINT, SIGHUP, SIGTERM};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved[std::size(touched)] = {};
+    for (std::size_t i = 0; i < std::size(touched); ++i) {
+        sigaction(touched[i], &ignore, &saved[i]);
+    }
+    sigset_t blocked, saved_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+
+    test::TempDir dir;
+    const test::RunResult result = test::run_program("/bin/cat", {"/proc/self/status"}, dir.path());
+
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    for (std::size_t i = 0; i < std::size(touched); ++i) {
+        sigaction(touched[i], &saved[i], nullptr);
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nSigIgn:\t0000000000000000\n"), std::string::npos) << result.out;
 }
 
 class NothingLost : public testing::Test {
@@ -84,7 +113,7 @@ TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
             }
             const std::vector<std::string> before = test::list_folder(dir_.path());
             const test::RunResult result =
-                run_calcwrap_program(c.args, dir_.path(), c.file_size_limit);
+                run_calcwrap_program(c.args, dir_.path(), {.file_size_limit = c.file_size_limit});
             EXPECT_EQ(result.err, test::banner() + c.err);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(test::list_folder(dir_.path()), before);
