@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace calcwrap {
@@ -17,19 +20,44 @@ namespace {
 // name fits.
 constexpr const char* TEMPORARY_NAME = ".calcwrap-XXXXXX";
 
-// The file that writing to `path` would reach: symbolic links are followed,
-// so that a link keeps pointing at the new file.
-std::string resolve(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
+// As many links as the system itself follows in one path.
+constexpr int MAX_LINKS = 40;
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that writing to `path` reaches: a symbolic link, or a chain of
+// them, is followed to the name it finally gives, whether or not a file of
+// that name exists, so that the new file takes the place of the link's
+// target and the link stays. Nothing when a link cannot be read or the chain
+// does not end.
+std::optional<std::string> final_name(std::string path) {
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+        const std::string_view text(target, static_cast<std::size_t>(length));
+        // A relative target is taken from the link's own folder.
+        path = text.front() == '/' ? std::string(text) : folder_of(path) + std::string(text);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// Whether opening `path` for writing would succeed for this user; the file is
+// not changed.
+bool may_write(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 // A new file gets the mode an ordinary create would give it.
@@ -47,16 +75,19 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::string& destination) {
     discard();
-    destination_ = resolve(destination);
+    const std::optional<std::string> final = final_name(destination);
+    if (!final) return false;
+    destination_ = *final;
 
+    // An existing file is replaced only when it could be written in place.
     mode_t mode = 0;
     struct stat st {};
-    if (::stat(destination_.c_str(), &st) == 0) {
+    if (::lstat(destination_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return false;
         }
-        if (::access(destination_.c_str(), W_OK) != 0) return false;
+        if (!may_write(destination_)) return false;
         mode = st.st_mode & 07777;
     } else if (errno == ENOENT) {
         mode = default_mode();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,15 +149,112 @@ TEST_F(NothingLost, NewOutfileFollowsUmask) {
     EXPECT_EQ(mode_of(path("out.89y")), 0666 & ~mask);
 }
 
-// A symbolic link keeps pointing at the output, which gets the new image.
-TEST_F(NothingLost, SymbolicLinkIsFollowed) {
-    write_file(path("sub/real.89y"), PRECIOUS);
-    fs::create_symlink("sub/real.89y", path("out.89y"));
-    const test::RunResult result =
-        run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(fs::is_symlink(path("out.89y")));
-    EXPECT_EQ(read_file(path("sub/real.89y")), image_of(read_file(path("in.txt")), "out"));
+// What a folder holds, link targets and modes included.
+struct Snapshot {
+    std::map<std::string, std::string> entries;  // name -> kind, mode and content or target
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const fs::path& folder) {
+    Snapshot taken;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        std::string& what = taken.entries[name];
+        if (entry.is_symlink()) {
+            what = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            what = "folder " + std::to_string(mode_of(entry.path()));
+        } else {
+            const std::vector<std::uint8_t> bytes = read_file(entry.path());
+            what = "file " + std::to_string(mode_of(entry.path())) + " " +
+                   std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return taken;
+}
+
+// Gives what the test made to the user an unprivileged run has, when the
+// tests run as root; otherwise everything is the test user's already.
+void give_away(const fs::path& path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path.c_str(), test::UNPRIVILEGED_ID, test::UNPRIVILEGED_ID), 0) << path;
+    }
+}
+
+// One rule for every output path: a symbolic link (a chain of them, a
+// dangling one) is written through to the file it finally names, and the link
+// stays; when that file cannot be created, or exists and may not be written,
+// nothing changes. Runs without root's rights, so that permissions apply.
+TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
+    struct Link {
+        std::string name, target;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        std::vector<std::string> read_only;  // existing files and folders
+        std::string name;                    // the output name argument
+        std::string written;                 // the file that gets the image; empty: refused
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"plain new file",           {},                                                  {},              "out",    "out.89y"},
+        {"live link",                {{"out.89y", "sub/old.89y"}},                        {},              "out",    "sub/old.89y"},
+        {"dangling link",            {{"out.89y", "sub/new.89y"}},                        {},              "out",    "sub/new.89y"},
+        {"chain, relative hops",     {{"out.89y", "sub/hop"}, {"sub/hop", "../sub/new.89y"}}, {},          "out",    "sub/new.89y"},
+        {"absolute link",            {{"out.89y", "@/sub/old.89y"}},                      {},              "out",    "sub/old.89y"},
+        {"link to a missing folder", {{"out.89y", "missing/out.89y"}},                    {},              "out",    ""},
+        {"link to a folder",         {{"out.89y", "sub"}},                                {},              "out",    ""},
+        {"link loop",                {{"out.89y", "loop.89y"}, {"loop.89y", "out.89y"}},  {},              "out",    ""},
+        {"read-only existing file",  {},                                                  {"sub/old.89y"}, "sub/old", ""},
+        {"link to a read-only file", {{"out.89y", "sub/old.89y"}},                        {"sub/old.89y"}, "out",    ""},
+        {"read-only folder",         {},                                                  {"sub"},         "sub/out", ""},
+        {"dangling link into a read-only folder", {{"out.89y", "sub/new.89y"}},           {"sub"},         "out",    ""},
+    };
+    // clang-format on
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));  // an unprivileged run can reach its case
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.path() / ("case" + std::to_string(number++));
+        fs::create_directories(folder / "sub");
+        write_file(folder / "in.txt", {'i', 'n'});
+        write_file(folder / "sub/old.89y", PRECIOUS);
+        fs::permissions(folder / "sub/old.89y", fs::perms(PRECIOUS_MODE));
+        for (const Link& link : c.links) {
+            const std::string target = link.target.starts_with('@')
+                                           ? (folder / link.target.substr(2)).string()
+                                           : link.target;
+            fs::create_symlink(target, folder / link.name);
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) give_away(entry.path());
+        give_away(folder);
+        for (const std::string& name : c.read_only) {
+            fs::permissions(folder / name,
+                            fs::perms(fs::is_directory(folder / name) ? 0555 : 0444));
+        }
+
+        const Snapshot before = snapshot(folder);
+        const test::RunResult result = test::run_calcwrap_program({"-89", "DAT", "in.txt", c.name},
+                                                                  folder, {.drop_root = true});
+        Snapshot after = snapshot(folder);
+        if (c.written.empty()) {
+            EXPECT_EQ(result.err,
+                      test::banner() + "ERROR: cannot open outputfile " + c.name + ".89y\n");
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(result.err, test::banner() + "98 bytes written to " + c.name + ".89y\n");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(folder / c.written), image_of({'i', 'n'}, c.name));
+        // Only the file written has changed; every link is as it was.
+        after.entries.erase(c.written);
+        Snapshot expected = before;
+        expected.entries.erase(c.written);
+        EXPECT_EQ(after, expected);
+    }
 }
 
 // The input is read whole before the output replaces it, so a file can be
