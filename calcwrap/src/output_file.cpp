@@ -1,13 +1,15 @@
 #include "calcwrap/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,55 @@ constexpr const char* TEMPORARY_NAME = ".calcwrap-XXXXXX";
 
 // As many links as the system itself follows in one path.
 constexpr int MAX_LINKS = 40;
+
+// The signals that ask a program to end; each removes the temporary first.
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The temporary file being written, for the termination handler, which may
+// only read plain memory. A path that does not fit is one the system would
+// refuse anyway.
+char pending_temporary[PATH_MAX];
+volatile sig_atomic_t temporary_pending = 0;
+
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : TERMINATION_SIGNALS) sigaddset(&set, sig);
+    return set;
+}
+
+// Holds the termination signals back while a temporary file and its record
+// change together, so that the handler never misses one nor removes a name
+// that has become the output.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        const sigset_t set = termination_signals();
+        ::sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+  private:
+    sigset_t saved_;
+};
+
+// Async-signal-safe calls only.
+extern "C" void remove_temporary_and_end(int sig) {
+    if (temporary_pending) ::unlink(pending_temporary);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(sig, &default_action, nullptr);
+    // The signal is blocked while its handler runs: raised again, it ends
+    // the process as soon as it is let through.
+    ::raise(sig);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, sig);
+    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+}
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -69,6 +120,18 @@ mode_t default_mode() {
 
 }  // namespace
 
+void remove_temporary_on_termination() {
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_end;
+    action.sa_mask = termination_signals();
+    for (const int sig : TERMINATION_SIGNALS) {
+        struct sigaction was {};
+        // A signal ignored from the start (nohup, a background job) stays so.
+        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &action, nullptr);
+    }
+}
+
 OutputFile::~OutputFile() {
     discard();
 }
@@ -96,11 +159,20 @@ bool OutputFile::open(const std::string& destination) {
     }
 
     std::string pattern = folder_of(destination_) + TEMPORARY_NAME;
+    if (pattern.size() >= sizeof pending_temporary) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    temporary_ = buffer.data();
+    {
+        const HeldSignals held;
+        fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+        if (fd_ < 0) return false;
+        temporary_ = buffer.data();
+        std::memcpy(pending_temporary, buffer.data(), buffer.size());
+        temporary_pending = 1;
+    }
     if (::fchmod(fd_, mode) != 0) {
         discard();
         return false;
@@ -126,18 +198,30 @@ bool OutputFile::commit() {
     // power cut is left to the file system, as it is for a plain copy.
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0 || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    if (closed != 0) {
         discard();
         return false;
     }
-    temporary_.clear();
+    const HeldSignals held;
+    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    forget_temporary();
     return true;
 }
 
 void OutputFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (temporary_.empty()) return;
+    const HeldSignals held;
+    ::unlink(temporary_.c_str());
+    forget_temporary();
+}
+
+void OutputFile::forget_temporary() {
+    if (temporary_ == pending_temporary) temporary_pending = 0;
     temporary_.clear();
 }
 

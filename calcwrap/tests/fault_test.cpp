@@ -2,15 +2,22 @@
 // damages an existing output file; a successful run replaces it whole.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "calcwrap/image.h"
@@ -255,6 +262,98 @@ TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
         expected.entries.erase(c.written);
         EXPECT_EQ(after, expected);
     }
+}
+
+bool holds_temporary(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".calcwrap-")) return true;
+    }
+    return false;
+}
+
+// Waits until a temporary file is created in the folder `watch` watches, at
+// most `timeout_ms`; earlier events are dropped first.
+void drop_events(int watch) {
+    alignas(inotify_event) char buffer[4096];
+    while (read(watch, buffer, sizeof buffer) > 0) {
+    }
+}
+
+void await_temporary(int watch, int timeout_ms) {
+    alignas(inotify_event) char buffer[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (poll(&ready, 1, timeout_ms) > 0) {
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string_view(event->name).starts_with(".calcwrap-")) return;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP at a random moment of a run, many runs over:
+// the run ends by that signal, no temporary file stays, and the output is the
+// old file or the complete new one. Each run is stopped at its moment first,
+// to count the runs caught with their temporary file in place; every other
+// run is stopped soon after its temporary file appears, so that many are.
+TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::microseconds;
+    test::TempDir dir;
+    std::vector<std::uint8_t> payload(MAX_USER_DATA_SIZE);
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+    write_file(dir.path() / "in.bin", payload);
+    write_file(dir.path() / "out.89y", PRECIOUS);
+    const std::vector<std::uint8_t> complete = image_of(payload, "out");
+    const std::vector<std::string> args = {"-89", "DAT", "in.bin", "out"};
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(test::run_calcwrap_program(args, dir.path()).status, 0);
+    const auto one_run = std::chrono::duration_cast<microseconds>(Clock::now() - start);
+    write_file(dir.path() / "out.89y", PRECIOUS);
+
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    std::mt19937 random(8);
+    std::uniform_int_distribution<long> moment(0, one_run.count());
+    std::uniform_int_distribution<long> soon(0, 100);
+    int runs = 0, caught_writing = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(1500) && caught_writing < 30) {
+        const int sig = signals[runs % std::size(signals)];
+        const bool at_temporary = runs++ % 2 == 1;
+        drop_events(watch);
+        const pid_t pid = test::start_program(test::calcwrap_program(), args, dir.path());
+        if (at_temporary) {
+            await_temporary(watch, static_cast<int>(one_run.count() / 1000) + 100);
+            std::this_thread::sleep_for(microseconds(soon(random)));
+        } else {
+            std::this_thread::sleep_for(microseconds(moment(random)));
+        }
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        if (WIFSTOPPED(status)) {
+            if (holds_temporary(dir.path())) ++caught_writing;
+            kill(pid, sig);
+            kill(pid, SIGCONT);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+                << "signal " << sig << ", status " << test::status_of(status);
+        } else {
+            EXPECT_EQ(test::status_of(status), 0);
+        }
+        EXPECT_FALSE(holds_temporary(dir.path())) << "signal " << sig << " in run " << runs;
+        const std::vector<std::uint8_t> output = read_file(dir.path() / "out.89y");
+        EXPECT_TRUE(output == PRECIOUS || output == complete) << "run " << runs;
+        if (testing::Test::HasFailure()) break;
+    }
+    close(watch);
+    EXPECT_GT(caught_writing, 0) << "no run of " << runs << " was caught writing";
+    RecordProperty("runs", runs);
+    RecordProperty("caught_writing", caught_writing);
 }
 
 // The input is read whole before the output replaces it, so a file can be
