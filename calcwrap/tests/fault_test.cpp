@@ -321,7 +321,14 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
     std::uniform_int_distribution<long> moment(0, one_run.count());
     std::uniform_int_distribution<long> soon(0, 100);
     int runs = 0, caught_writing = 0;
-    while (Clock::now() - start < std::chrono::milliseconds(1500) && caught_writing < 30) {
+    // About 1.5 s; longer only on a machine so busy that no run has been
+    // caught writing yet.
+    const auto enough = [&] {
+        const auto spent = Clock::now() - start;
+        return caught_writing >= 30 || spent > std::chrono::seconds(20) ||
+               (spent > std::chrono::milliseconds(1500) && caught_writing > 0);
+    };
+    while (!enough()) {
         const int sig = signals[runs % std::size(signals)];
         const bool at_temporary = runs++ % 2 == 1;
         drop_events(watch);
