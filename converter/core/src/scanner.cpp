@@ -47,6 +47,7 @@ const char* Find(const Tag& tag, const char* from, const char* limit) {
 
 void LevelScanner::NextFileExecute() {
     LevelLines->Clear();
+    LevelStarts.clear();
     ScanPos = FileBuffer;
     BufferEnd_ = FileBuffer != nullptr ? FileBuffer + std::strlen(FileBuffer) : nullptr;
     CollectionEnd = Find(kCollectionEnd, ScanPos, BufferEnd_);
@@ -67,6 +68,7 @@ void LevelScanner::NextFileExecute() {
 }
 
 void LevelScanner::NextLevelExecute() {
+    LevelStarts.push_back(LevelLines->Count());
     LevelLines->Add("L");
     const char* limit = CollectionEnd != nullptr ? CollectionEnd : BufferEnd_;
     const char* start = Find(kLevelStart, ScanPos, limit);
