@@ -8,13 +8,16 @@
 
 #include "caisson/batch.h"
 #include "caisson/conversion.h"
+#include "caisson/split.h"
 #include "caisson/sysutils.h"
+#include "caisson/wrap.h"
 
 namespace caisson {
 
 namespace {
 
-constexpr const char* kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
+constexpr const char* kUsage =
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] DEST COLLECTION...\n";
 
 constexpr const char* kHelp =
     "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
@@ -22,7 +25,14 @@ constexpr const char* kHelp =
     "and prints one report line per collection and the total.\n"
     "\n"
     "  -b BATCHFILE  also write the batch file of calcwrap commands, one per\n"
-    "                collection; its extension is forced to .bat\n"
+    "                level text written; its extension is forced to .bat\n"
+    "  --split       judge each collection by its level text: one that does not\n"
+    "                fit a calculator variable (65512 bytes) is split between\n"
+    "                levels into parts, each taking the next file number\n"
+    "                (collections up to 64 MiB are read)\n"
+    "  --wrap        then run calcwrap (from caisson-cli's folder, else PATH) in\n"
+    "                DEST on each level text written: DEST gets cratesNN.89y;\n"
+    "                calcwrap's messages follow the total line\n"
     "  -h, --help    print this help and exit\n"
     "\n"
     "Exit status: 0 after a complete run, 1 when an error ended it, 2 for a\n"
@@ -30,6 +40,8 @@ constexpr const char* kHelp =
 
 struct Options {
     std::optional<std::string> batchFile;
+    bool split = false;
+    bool wrap = false;
     std::string dest;
     std::vector<std::string> collections;
 };
@@ -79,6 +91,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             next += 2;
             continue;
         }
+        if (arg == "--split" || arg == "--wrap") {
+            (arg == "--split" ? options.split : options.wrap) = true;
+            ++next;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') return UsageError(err, "unknown option " + arg);
         break;
     }
@@ -95,25 +112,66 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return UsageError(err, options.dest + ": not an existing folder");
     }
 
+    // Without calcwrap nothing is converted.
+    CalcwrapSearch calcwrap;
+    if (options.wrap) {
+        calcwrap = FindCalcwrap();
+        if (calcwrap.program.empty()) {
+            err << "caisson-cli: calcwrap not found: looked in " << DescribeSearch(calcwrap)
+                << '\n';
+            return kExitUsage;
+        }
+    }
+
     TStringList entries;
     for (const std::string& path : options.collections) entries.Add(path);
     TStringList report;
+    LevelConverter converter;
+    bool refused = false;
     std::optional<std::string> failure = ErrorOf([&] {
-        LevelConverter converter;
-        converter.MakeLevelTexts(entries, options.dest, report);
+        try {
+            converter.MakeLevelTexts(entries, options.dest, report, MakeOptions{options.split, {}});
+        } catch (const ETooManyLevelTexts&) {
+            refused = true;
+            throw;
+        }
     });
+    if (refused) {
+        err << "caisson-cli: " << *failure << '\n';
+        return kExitUsage;
+    }
     // After an error the lines of the entries done before it are still news.
     for (const std::string& line : report.lines()) out << line << '\n';
-    if (!failure && options.batchFile) {
+    const bool complete = !failure && converter.LastMake && converter.LastMake->complete;
+    if (complete) {
+        if (const auto warning = NameClashWarning(*converter.LastMake)) {
+            err << "caisson-cli: warning: " << *warning << '\n';
+        }
+    }
+    if (complete && options.batchFile) {
         failure = ErrorOf([&] {
             TStringList batch;
-            MakeBatchLines(entries.Count(), batch);
+            MakeBatchLines(converter.LastMake->FileNumbers(), batch);
             batch.SaveToFile(ForceExtension(*options.batchFile, ".bat"));
         });
+    }
+    std::size_t wrapsFailed = 0;
+    if (complete && options.wrap) {
+        const std::vector<CalculatorFile> files = WrapLevelTexts(
+            calcwrap.program, options.dest, converter.LastMake->FileNumbers());
+        for (const CalculatorFile& file : files) {
+            out << file.outcome.message << '\n';
+            if (!file.outcome.ok) ++wrapsFailed;
+        }
     }
     int status = kExitOk;
     if (failure) {
         err << "caisson-cli: " << *failure << '\n';
+        status = kExitFailure;
+    }
+    if (wrapsFailed > 0) {
+        err << "caisson-cli: " << wrapsFailed << " of " << converter.LastMake->levelTexts.size()
+            << " calculator files could not be made\n";
         status = kExitFailure;
     }
     out.flush();

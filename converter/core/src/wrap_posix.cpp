@@ -223,4 +223,16 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
     return outcome;
 }
 
+std::vector<CalculatorFile> WrapLevelTexts(
+    const std::string& calcwrap, const std::string& folder,
+    const std::vector<std::size_t>& fileNumbers,
+    const std::function<bool(std::size_t done, std::size_t total)>& progress) {
+    std::vector<CalculatorFile> files;
+    for (std::size_t number : fileNumbers) {
+        if (progress && !progress(files.size(), fileNumbers.size())) break;
+        files.push_back({number, WrapLevelText(calcwrap, number, folder)});
+    }
+    return files;
+}
+
 }  // namespace caisson

@@ -4,6 +4,7 @@
 // the level texts, exactly as a batch line would run it.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ struct WrapOutcome {
 // empty, its output collected, its signals as a shell would leave them.
 WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
                           const std::string& folder);
+
+struct CalculatorFile {
+    std::size_t fileNumber = 0;
+    WrapOutcome outcome;
+};
+
+// Wraps the level texts of fileNumbers in folder, in order; a failed one
+// does not stop the others. progress(done, total) is asked before each and
+// stops the wrapping when it returns false: the files wrapped so far are
+// returned.
+std::vector<CalculatorFile> WrapLevelTexts(
+    const std::string& calcwrap, const std::string& folder,
+    const std::vector<std::size_t>& fileNumbers,
+    const std::function<bool(std::size_t done, std::size_t total)>& progress = {});
 
 // calcwrap's message in what it printed: its banner (an empty line, the
 // "CalcWrap ..." line, the build date, an empty line) and empty lines left
