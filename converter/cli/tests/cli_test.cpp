@@ -20,7 +20,8 @@ using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
-const std::string kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
+const std::string kUsage =
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] DEST COLLECTION...\n";
 
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
@@ -107,8 +108,9 @@ TEST_F(CaissonCli, ConvertsReportsAndWritesTheBatchFile) {
               (std::set<std::string>{"crates00.txt", "crates02.txt", "crates03.txt", "crates05.txt",
                                      "crates06.txt"}));
     EXPECT_EQ(ReadFile(dir / "out/crates03.txt"), "E\r\n");
+    // Lines only for the level texts written; they keep their numbers.
     std::string batch;
-    for (int i = 0; i < 7; ++i) {
+    for (int i : {0, 2, 3, 5, 6}) {
         batch += "calcwrap -89 DAT crates0" + std::to_string(i) + ".txt crates0" +
                  std::to_string(i) + "\r\n";
     }
@@ -146,7 +148,7 @@ TEST_F(CaissonCli, EmptyListAndAllOversize) {
          "FileNum : 00 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
          "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
          "TotalLevels : 0\n",
-         "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,7 +35,11 @@ TEST(CaissonCliManyEntries, ReportsAndWritesEachKindUnderItsNumber) {
     std::string report;
     for (const std::string& line : many.report) report += line + "\n";
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err.rfind("caisson-cli: warning: 160 level texts written; on the calculator "
+                               "crates100 to crates255 become the variables crates10 to crates25",
+                               0),
+              0u)
+        << result.err;
     EXPECT_EQ(result.out, report);
     EXPECT_EQ(many.report.back(), "TotalLevels : 4770");
 
@@ -46,10 +50,11 @@ TEST(CaissonCliManyEntries, ReportsAndWritesEachKindUnderItsNumber) {
         EXPECT_EQ(ReadFile(dir / "out/" + name), bytes) << name;
     }
 
-    // Skipped entries keep their batch lines: the numbers follow the list.
+    // Only the level texts written get batch lines, with their numbers.
     std::string batch;
     for (std::size_t i = 0; i < many.names.size(); ++i) {
         const std::string number = ZeroPadded(i, 2);
+        if (many.levelTexts.count("crates" + number + ".txt") == 0) continue;
         batch += "calcwrap -89 DAT crates" + number + ".txt crates" + number + "\r\n";
     }
     EXPECT_EQ(ReadFile(dir / "crates.bat"), batch);

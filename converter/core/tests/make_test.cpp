@@ -15,6 +15,7 @@
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/split.h"
+#include "collections.h"
 #include "test_files.h"
 
 namespace caisson {
@@ -26,35 +27,10 @@ using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-// A collection whose levels take the given sizes in its level text ("L"
-// line and rows, CR LF each): rows of up to 200 characters, level k's rows
-// starting with its letter so that every level is told apart.
-struct Generated {
-    std::string collection;
-    std::string levelText;
-};
+using Generated = caisson::testing::SizedCollection;
 
 Generated Collection(const std::vector<std::size_t>& levelSizes) {
-    Generated g;
-    g.collection = "<SokobanLevels>\r\n  <LevelCollection>\r\n";
-    for (std::size_t k = 0; k < levelSizes.size(); ++k) {
-        g.collection += "    <Level Id=\"" + std::to_string(k) + "\">\r\n";
-        g.levelText += "L\r\n";
-        std::size_t rest = levelSizes[k] - 3;
-        while (rest > 0) {
-            std::size_t take = std::min<std::size_t>(202, rest);
-            if (rest - take == 1) take -= 2;
-            std::string row(take - 2, '#');
-            row[0] = static_cast<char>('A' + k % 26);
-            g.collection += "      <L>" + row + "</L>\r\n";
-            g.levelText += row + "\r\n";
-            rest -= take;
-        }
-        g.collection += "    </Level>\r\n";
-    }
-    g.collection += "  </LevelCollection>\r\n</SokobanLevels>\r\n";
-    g.levelText += "E\r\n";
-    return g;
+    return caisson::testing::SizedLevels(levelSizes);
 }
 
 std::vector<std::size_t> Repeat(std::size_t count, std::size_t size) {
