@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -84,6 +85,8 @@ int main(int argc, char* argv[]) {
                     vcl::ToStdString(source.filePath(QString("c%1.slc").arg(i)).toUtf8()));
                 std::ofstream(paths.back(), std::ios::binary) << collection;
             }
+            // The folders this run remembers stay out of the user's settings.
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, source.path());
             vcl::seam::Enable();
             vcl::seam::AnswerOpen(paths);
             Form1->ToolButton1->click();

@@ -54,6 +54,14 @@ class TForm1 : public QMainWindow {
     QToolButton* ToolButton5;
     vcl::TSaveDialog* SaveDialog2;
 
+    // The File menu, before "?": the buttons' actions from the keyboard.
+    QMenu* File1;
+    QAction* Open1;        // ToolButton1Click
+    QAction* Make1;        // ToolButton6Click
+    QAction* SaveReport1;  // ToolButton5Click
+    QAction* SaveBatch1;   // ToolButton2Click
+    QAction* Quit1;
+
     // The scanner's steps, as the conversion run calls them.
     void NextFileExecute(QObject* Sender);
     void NextLevelExecute(QObject* Sender);
@@ -68,6 +76,11 @@ class TForm1 : public QMainWindow {
     void ToolButton6Click(QObject* Sender);  // Make, Files page
     void ToolButton5Click(QObject* Sender);  // Save, Info page
 
+    // Adds files named outside the window (the command line) as Open adds
+    // the files chosen in its dialog; relative paths are taken from the
+    // current folder.
+    void OpenFiles(const std::vector<std::string>& paths);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -76,18 +89,25 @@ class TForm1 : public QMainWindow {
     void CreateImages();
     void CreateActions();
     void CreateMenu();
+    void CreateFileMenu();
+    // Ctrl+S saves the page in front: the batch file on the Batch page,
+    // the report elsewhere.
+    void UpdateSaveShortcut();
     void CreatePages();
     void CreateDialogs();
     void ConnectHandlers();
 
     QToolBar* AddToolBar(QWidget* page, QWidget* content);
-    QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
+    QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& caption,
                                int imageIndex);
     // Appends paths to the file list while it holds fewer than MaxEntries.
     void AddToFileList(const std::vector<std::string>& paths);
     // Writes lines, as Text(), to the name the dialog confirmed with its
     // extension forced to extension.
-    void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const caisson::TStrings& lines);
+    // The dialog starts in the destination folder of the last Make with the
+    // suggested name.
+    void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const char* suggestedName,
+                   const caisson::TStrings& lines);
 
     std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
