@@ -105,6 +105,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreateMenu();
     CreatePages();
     CreateFileMenu();
+    CreateMakeCalculatorFiles();
     CreateDialogs();
     ConnectHandlers();
     FormCreate(this);
@@ -357,11 +358,13 @@ void TForm1::ToolButton6Click(QObject*) {
     if (!vcl::SelectDirectory("Destination", folder)) return;
     settings::SetDestinationFolder(folder);
     PageControl1->setCurrentWidget(TabSheet2);
-    Converter_->MakeLevelTexts(*ListBox1Items_, folder, *Memo1Lines_);
+    MakeInto(folder, nullptr);
 }
 
+// Lines only for the level texts that the last Make of this very list wrote.
 void TForm1::ToolButton4Click(QObject*) {
-    caisson::MakeBatchLines(ListBox1Items_->Count(), *Memo2Lines_);
+    caisson::MakeBatchLines(caisson::BatchFileNumbers(Converter_->LastMake, *ListBox1Items_),
+                            *Memo2Lines_);
 }
 
 void TForm1::ToolButton2Click(QObject*) {

@@ -3,6 +3,9 @@
 // menu, the dialogs and every handler of the converter.
 
 #include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -62,6 +65,15 @@ class TForm1 : public QMainWindow {
     QAction* SaveBatch1;   // ToolButton2Click
     QAction* Quit1;
 
+    // From the list to calculator files in one step, and split mode.
+    QMenu* Options1;
+    QAction* SplitLargeCollections1;  // checkable, off at start
+    QAction* MakeCalculatorFiles1;    // MakeCalculatorFiles1Click
+    QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
+    QFrame* Summary1;                 // Info page: what the last Make did
+    QLabel* SummaryText1;
+    QPushButton* OpenFolder1;         // opens the folder of the last Make
+
     // The scanner's steps, as the conversion run calls them.
     void NextFileExecute(QObject* Sender);
     void NextLevelExecute(QObject* Sender);
@@ -75,6 +87,8 @@ class TForm1 : public QMainWindow {
     void About1Click(QObject* Sender);
     void ToolButton6Click(QObject* Sender);  // Make, Files page
     void ToolButton5Click(QObject* Sender);  // Save, Info page
+    // Asks for the folder, writes the level texts, runs calcwrap on each.
+    void MakeCalculatorFiles1Click(QObject* Sender);
 
     // Adds files named outside the window (the command line) as Open adds
     // the files chosen in its dialog; relative paths are taken from the
@@ -90,6 +104,12 @@ class TForm1 : public QMainWindow {
     void CreateActions();
     void CreateMenu();
     void CreateFileMenu();
+    // The Options menu, the one-step action and the Info page's summary.
+    void CreateMakeCalculatorFiles();
+    // The run of both Makes into folder, with the options chosen and a
+    // progress dialog; with calcwrap, then wraps each level text written.
+    // Shows what it did in the summary.
+    void MakeInto(const std::string& folder, const std::string* calcwrap);
     // Ctrl+S saves the page in front: the batch file on the Batch page,
     // the report elsewhere.
     void UpdateSaveShortcut();
@@ -110,6 +130,7 @@ class TForm1 : public QMainWindow {
                    const caisson::TStrings& lines);
 
     std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
+    std::string SummaryFolder_;  // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
     std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;
     std::unique_ptr<vcl::TMemoStrings> Memo2Lines_;
