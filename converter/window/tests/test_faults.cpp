@@ -103,9 +103,9 @@ void TestFaults::saveFails() {
     for (int i = 0; i < 100; ++i)
         entries.push_back(caisson::Format("%s/gone/%03d.slc", folder.c_str(), i));
     Open(entries);
+    Click("ToolButton4");  // before the Make, which writes no level text
     vcl::seam::AnswerFolder(Path(runFolder));
     Click("ToolButton6");
-    Click("ToolButton4");
     vcl::seam::TakeRequests();
     const std::string report = Text(Form1->Memo1), batch = Text(Form1->Memo2);
     QVERIFY(report.size() > 4000 && batch.size() >= 4000);

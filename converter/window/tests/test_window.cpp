@@ -318,9 +318,9 @@ void TestWindow::makeIntoUnwritableFolder() {
     QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(3, 2));
     QVERIFY(!std::filesystem::exists(folder + "/crates02.txt"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
-    // The window goes on.
+    // The window goes on; Batch Make gives a line for the one level text made.
     Click("ToolButton4");
-    QCOMPARE(vcl::TMemoStrings(Form1->Memo2).Count(), std::size_t{3});
+    QCOMPARE(vcl::TMemoStrings(Form1->Memo2).Count(), std::size_t{1});
 }
 
 void TestWindow::aboutOpensTwice() {
