@@ -24,6 +24,7 @@ class TestDesktop : public QObject {
 
     void sameActionsAsButtons_data();
     void sameActionsAsButtons();
+    void menuKey();
     void quit_data();
     void quit();
     void commandLine_data();
@@ -151,6 +152,14 @@ void TestDesktop::sameActionsAsButtons() {
         QCOMPARE(requests[0].filter, QString("Batch (*.bat)"));
         QCOMPARE(ReadFile(saved + ".bat"), std::string("batch text"));
     }
+}
+
+void TestDesktop::menuKey() {
+    QVERIFY(!Form1->File1->isVisible());
+    QTest::keyClick(Form1, Qt::Key_F10);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->File1->menuAction());
+    Form1->File1->close();
 }
 
 void TestDesktop::quit_data() {
