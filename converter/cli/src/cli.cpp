@@ -9,6 +9,7 @@
 #include "caisson/batch.h"
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
+#include "caisson/version.h"
 
 namespace caisson {
 
@@ -24,6 +25,7 @@ constexpr const char* kHelp =
     "  -b BATCHFILE  also write the batch file of calcwrap commands, one per\n"
     "                collection; its extension is forced to .bat\n"
     "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
     "  --            end of the options: every argument after it is DEST or a\n"
     "                COLLECTION, even one that begins with -\n"
     "Options may stand anywhere among the other arguments.\n"
@@ -49,7 +51,10 @@ std::optional<std::string> ErrorOf(const std::function<void()>& step) {
     try {
         step();
     } catch (const Exception& error) {
-        return error.what();
+        // The message, then the system's reason: "...: Permission denied".
+        std::string message = error.what();
+        if (!error.Reason().empty()) message += ": " + error.Reason();
+        return message;
     } catch (const std::bad_alloc&) {
         return "out of memory";
     }
@@ -76,6 +81,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
             out << kUsage << '\n' << kHelp;
+            out.flush();
+            return out ? kExitOk : kExitFailure;
+        } else if (arg == "--version") {
+            out << "caisson-cli " << Version << '\n';
             out.flush();
             return out ? kExitOk : kExitFailure;
         } else if (arg == "-b") {
