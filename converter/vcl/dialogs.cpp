@@ -89,19 +89,21 @@ bool SelectDirectory(const QString& caption, std::string& directory) {
     return true;
 }
 
-void MessageDlg(const QString& text, QMessageBox::Icon icon) {
+void MessageDlg(const QString& text, QMessageBox::Icon icon, const QString& informativeText) {
     const QString caption = Application.Title();
     if (seam::Enabled()) {
         std::vector<std::string> unused;
         seam::Take({.kind = seam::Kind::Message,
                     .caption = caption,
                     .text = text,
+                    .informativeText = informativeText,
                     .icon = icon,
                     .buttons = QMessageBox::Ok},
                    unused);
         return;
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent(nullptr));
+    box.setInformativeText(informativeText);
     box.exec();
 }
 

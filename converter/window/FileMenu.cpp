@@ -2,6 +2,7 @@
 // pictures, mnemonics and the desktop's standard shortcuts.
 
 #include <QKeySequence>
+#include <QShortcut>
 
 #include "Unit1.h"
 
@@ -27,6 +28,12 @@ void TForm1::CreateFileMenu() {
     Quit1->setShortcut(
         QKeySequence::keyBindings(QKeySequence::Quit).value(0, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     Quit1->setMenuRole(QAction::QuitRole);
+
+    // F10 opens the first menu, as on other desktops' programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName("MenuKey");
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { MainMenu1->setActiveAction(File1->menuAction()); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateSaveShortcut(); });
     UpdateSaveShortcut();

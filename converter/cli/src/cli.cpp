@@ -11,6 +11,7 @@
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
+#include "caisson/version.h"
 
 namespace caisson {
 
@@ -34,6 +35,7 @@ constexpr const char* kHelp =
     "                DEST on each level text written: DEST gets cratesNN.89y;\n"
     "                calcwrap's messages follow the total line\n"
     "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
     "  --            end of the options: every argument after it is DEST or a\n"
     "                COLLECTION, even one that begins with -\n"
     "Options may stand anywhere among the other arguments.\n"
@@ -61,7 +63,10 @@ std::optional<std::string> ErrorOf(const std::function<void()>& step) {
     try {
         step();
     } catch (const Exception& error) {
-        return error.what();
+        // The message, then the system's reason: "...: Permission denied".
+        std::string message = error.what();
+        if (!error.Reason().empty()) message += ": " + error.Reason();
+        return message;
     } catch (const std::bad_alloc&) {
         return "out of memory";
     }
@@ -88,6 +93,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
             out << kUsage << '\n' << kHelp;
+            out.flush();
+            return out ? kExitOk : kExitFailure;
+        } else if (arg == "--version") {
+            out << "caisson-cli " << Version << '\n';
             out.flush();
             return out ? kExitOk : kExitFailure;
         } else if (arg == "-b") {

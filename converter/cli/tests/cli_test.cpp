@@ -6,6 +6,7 @@
 
 #include "caisson/batch.h"
 #include "caisson/report.h"
+#include "caisson/version.h"
 #include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
@@ -91,6 +92,17 @@ TEST_F(CaissonCli, HelpGoesToStandardOutput) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out.substr(0, kUsage.size()), kUsage);
         EXPECT_NE(result.out.find("\n  --  "), std::string::npos);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(FolderNames(dir / "out").empty());
+    }
+}
+
+// The project's version, the package's too; nothing is converted.
+TEST_F(CaissonCli, VersionGoesToStandardOutput) {
+    for (const Args& args : {Args{"--version"}, Args{"out", "sets/first.slc", "--version"}}) {
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, std::string("caisson-cli ") + caisson::Version + "\n");
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(FolderNames(dir / "out").empty());
     }

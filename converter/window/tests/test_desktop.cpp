@@ -4,8 +4,10 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <filesystem>
 
+#include "caisson/version.h"
 #include "command_line.h"
 #include "fixture.h"
 
@@ -24,11 +26,13 @@ class TestDesktop : public QObject {
 
     void sameActionsAsButtons_data();
     void sameActionsAsButtons();
+    void menuKey();
     void quit_data();
     void quit();
     void commandLine_data();
     void commandLine();
     void commandLineFiles();
+    void versionWithoutDisplay();
     void foldersSurviveRestart();
     void saveDialogsStartBesideLevelTexts();
 };
@@ -153,6 +157,14 @@ void TestDesktop::sameActionsAsButtons() {
     }
 }
 
+void TestDesktop::menuKey() {
+    QVERIFY(!Form1->File1->isVisible());
+    QTest::keyClick(Form1, Qt::Key_F10);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->File1->menuAction());
+    Form1->File1->close();
+}
+
 void TestDesktop::quit_data() {
     QTest::addColumn<Way>("way");
     QTest::addColumn<QString>("target");
@@ -219,6 +231,27 @@ void TestDesktop::commandLineFiles() {
     Form1->OpenFiles(many);
     QCOMPARE(Form1->ListBox1->count(), 256);
     QCOMPARE(Entries().back(), std::string("/c/249.slc"));
+}
+
+// --version and --help answer before the window system is needed.
+void TestDesktop::versionWithoutDisplay() {
+    for (const QString& option : {QString("--version"), QString("--help")}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(CAISSON_PROGRAM, {option});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray out = program.readAllStandardOutput();
+        if (option == "--version")
+            QCOMPARE(out, QByteArray("caisson ") + caisson::Version + "\n");
+        else
+            QVERIFY(out.startsWith("usage: caisson "));
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
 }
 
 // Open remembers the folder of the collections and Make the destination; a

@@ -310,6 +310,7 @@ void TestWindow::makeIntoUnwritableFolder() {
     QCOMPARE(requests.back().text, QString::fromUtf8("Impossible de cr\xC3\xA9"
                                                      "er le fichier ") +
                                        QString::fromStdString(folder + "/crates01.txt"));
+    QCOMPARE(requests.back().informativeText, QString("Is a directory"));
     QCOMPARE(requests.back().icon, QMessageBox::Critical);
     QCOMPARE(requests.back().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The state the run reached stays: entry 0 done, nothing after entry 1.

@@ -46,8 +46,10 @@ class TSaveDialog : public QObject {
 // folder's full path, or false and an empty path when the user cancels.
 bool SelectDirectory(const QString& caption, std::string& directory);
 
-// A message box captioned with the application title.
-void MessageDlg(const QString& text, QMessageBox::Icon icon);
+// A message box captioned with the application title; informativeText, when
+// given, stands under text (the reason of an error).
+void MessageDlg(const QString& text, QMessageBox::Icon icon,
+                const QString& informativeText = QString());
 // A yes/no question captioned with the application title; No is the default.
 bool AskYesNo(const QString& text);
 
