@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "command_line.h"
@@ -44,8 +45,7 @@ int main(int argc, char* argv[]) {
                      caisson_window::HelpText().c_str());
         return 2;
     }
-    QGuiApplication::setDesktopFileName("caisson");
-    vcl::Application.SetTitle("Caisson");
+    StartUp();
     vcl::Guarded([&request] {
         vcl::Application.CreateForm(Form1);
         Form1->OpenFiles(request.files);

@@ -206,6 +206,7 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
     const std::string path = dir / "f.txt";
     WriteFile(path, "old content");
     const std::string outcome = TextFromChildWithFileLimit(4096, [&]() -> std::string {
+        InstallSignalHandling();
         try {
             WriteWholeFile(path, std::string(10000, 'n'));
         } catch (const EWriteError& error) {

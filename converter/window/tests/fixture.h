@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "caisson/sysutils.h"
@@ -49,7 +50,7 @@ inline void CreateForms() {
     SettingsFolder();
     vcl::seam::Enable();
     vcl::seam::Reset();
-    vcl::Application.SetTitle("Caisson");
+    StartUp();
     vcl::Application.CreateForm(Form1);
     vcl::Application.CreateForm(AboutBox);
     Form1->show();
