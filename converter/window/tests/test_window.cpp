@@ -78,7 +78,8 @@ void TestWindow::startUpState() {
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
     QCOMPARE(Form1->MainMenu1->actions(),
-             (QList<QAction*>{Form1->File1->menuAction(), Form1->N1->menuAction()}));
+             (QList<QAction*>{Form1->File1->menuAction(), Form1->Options1->menuAction(),
+                               Form1->N1->menuAction()}));
     QCOMPARE(Form1->File1->title(), QString("&File"));
     QStringList items;
     for (const QAction* item : Form1->File1->actions())
