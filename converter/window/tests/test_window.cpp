@@ -79,14 +79,15 @@ void TestWindow::startUpState() {
     }
     QCOMPARE(Form1->MainMenu1->actions(),
              (QList<QAction*>{Form1->File1->menuAction(), Form1->Options1->menuAction(),
-                               Form1->N1->menuAction()}));
+                              Form1->N1->menuAction()}));
     QCOMPARE(Form1->File1->title(), QString("&File"));
     QStringList items;
     for (const QAction* item : Form1->File1->actions())
         items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
-    QCOMPARE(items,
-             (QStringList{"&Open\u2026 Ctrl+O", "&Make\u2026 ", "-", "Save &report\u2026 Ctrl+S",
-                          "Save &batch file\u2026 ", "-", "&Quit Ctrl+Q"}));
+    QCOMPARE(items, (QStringList{"&Open\u2026 Ctrl+O", "&Make\u2026 ",
+                                 "Make &calculator files\u2026 Ctrl+Shift+M", "-",
+                                 "Save &report\u2026 Ctrl+S", "Save &batch file\u2026 ", "-",
+                                 "&Quit Ctrl+Q"}));
     QCOMPARE(Form1->N1->title(), QString("?"));
     QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
     QCOMPARE(Form1->About1->text(), QString("About"));
