@@ -1,26 +1,14 @@
 #include "caisson/levels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "caisson/collection.h"
 #include "caisson/conversion.h"
 #include "caisson/scanner.h"
 
 namespace caisson {
 
 namespace {
-
-// The scanner's closed entry point: the collection's bytes, whole.
-void ScanBytes(LevelScanner& scanner, std::string_view bytes) {
-    const std::string buffer(bytes);  // followed by its NUL byte
-    scanner.FileBuffer = buffer.c_str();
-    scanner.NextFileExecute();
-    scanner.FileBuffer = nullptr;
-}
 
 // Takes the level text's lines without keeping them: their number and the
 // bytes they take on disk.
@@ -40,42 +28,10 @@ class LineTally final : public TStrings {
     std::uint64_t bytes_ = 0;
 };
 
-enum class ReadStatus { Read, TooLong, Unreadable };
-
-// The regular file at path, read to its end, or why not.
-ReadStatus ReadWhole(const std::string& path, std::uint64_t limit, std::string& bytes) {
-    bytes.clear();
-    if (path.find('\0') != std::string::npos) return ReadStatus::Unreadable;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ReadStatus::Unreadable;
-    struct stat info {};
-    ReadStatus status = ReadStatus::Read;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        status = ReadStatus::Unreadable;
-    } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
-        status = ReadStatus::TooLong;
-    } else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                status = ReadStatus::Unreadable;
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-    }
-    ::close(fd);
-    if (status != ReadStatus::Read) bytes.clear();
-    return status;
-}
-
-CollectionSummary SummaryOfRead(ReadStatus status, std::string_view bytes) {
-    if (status == ReadStatus::Read) return SummariseCollection(bytes);
+CollectionSummary SummaryOfRead(const CollectionRead& read) {
+    if (read.status == CollectionStatus::Read) return SummariseCollection(read.bytes);
     CollectionSummary summary;
-    if (status == ReadStatus::TooLong) summary.fit = CollectionFit::Oversize;
+    if (read.status == CollectionStatus::Oversize) summary.fit = CollectionFit::Oversize;
     return summary;
 }
 
@@ -84,7 +40,7 @@ CollectionSummary SummaryOfRead(ReadStatus status, std::string_view bytes) {
 CollectionSummary SummariseCollection(std::string_view bytes) {
     LineTally tally;
     LevelScanner scanner(tally);
-    ScanBytes(scanner, bytes);
+    scanner.ScanCollection(bytes);
     CollectionSummary summary;
     summary.size = bytes.size();
     summary.fit = bytes.size() > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
@@ -95,9 +51,7 @@ CollectionSummary SummariseCollection(std::string_view bytes) {
 }
 
 CollectionSummary SummariseCollectionFile(const std::string& path) {
-    std::string bytes;
-    const ReadStatus status = ReadWhole(path, PreviewSizeLimit, bytes);
-    return SummaryOfRead(status, bytes);
+    return SummaryOfRead(ReadCollection(path, PreviewSizeLimit));
 }
 
 namespace {
@@ -153,7 +107,7 @@ CollectionLevels CollectionLevels::Scan(std::string_view bytes) {
     LevelScanner scanner(sink);
     sink.scanner = &scanner;
     levels.levelFirstRow_.clear();
-    ScanBytes(scanner, bytes);
+    scanner.ScanCollection(bytes);
     // One entry per "L" (its level's first row) and one for the "E" (the
     // number of rows); columns_ took one for the "E" too.
     if (levels.levelFirstRow_.empty()) levels.levelFirstRow_.push_back(0);
@@ -182,11 +136,10 @@ std::size_t CollectionLevels::ColumnCount(std::size_t index) const {
 }
 
 CollectionPreview PreviewCollectionFile(const std::string& path) {
-    std::string bytes;
-    const ReadStatus status = ReadWhole(path, PreviewSizeLimit, bytes);
+    const CollectionRead read = ReadCollection(path, PreviewSizeLimit);
     CollectionPreview preview;
-    preview.summary = SummaryOfRead(status, bytes);
-    if (status == ReadStatus::Read) preview.levels = CollectionLevels::Scan(bytes);
+    preview.summary = SummaryOfRead(read);
+    if (read.status == CollectionStatus::Read) preview.levels = CollectionLevels::Scan(read.bytes);
     return preview;
 }
 

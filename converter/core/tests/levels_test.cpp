@@ -40,8 +40,7 @@ std::vector<std::string> LevelTextOf(const CollectionLevels& levels) {
 std::vector<std::string> ScannerLines(const std::string& bytes) {
     TStringList lines;
     LevelScanner scanner(lines);
-    scanner.FileBuffer = bytes.c_str();
-    scanner.NextFileExecute();
+    scanner.ScanCollection(bytes);
     return lines.lines();
 }
 
