@@ -2,7 +2,8 @@
 // lists three collections (one that fits, one oversize, one missing),
 // selects the first and writes a screenshot of the window with its level
 // pictures to the path given as the first argument. A second argument names
-// a collection to show in place of the made-up one.
+// a collection to show in place of the made-up one; a third, where to write
+// a screenshot of the viewer showing its first level.
 
 #include <QApplication>
 #include <QImage>
@@ -115,6 +116,14 @@ int main(int argc, char* argv[]) {
     if (!HasColour(shot, wall)) return Fail("the level pictures are not drawn");
     if (!shot.save(QString::fromLocal8Bit(argv[1]))) return Fail("cannot write the screenshot");
     std::printf("levels screenshot: %s (%dx%d)\n", argv[1], shot.width(), shot.height());
+    if (argc > 3) {
+        auto* pane = Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
+        pane->ViewCurrentLevel();
+        pane->Viewer->move(0, 0);
+        QTest::qWait(500);
+        const QImage viewer = pane->Viewer->screen()->grabWindow(pane->Viewer->winId()).toImage();
+        if (!viewer.save(QString::fromLocal8Bit(argv[3]))) return Fail("cannot write the viewer");
+    }
     vcl::Application.DestroyForms();
     return 0;
 }
