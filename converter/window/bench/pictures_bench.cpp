@@ -7,6 +7,8 @@
 // Without an argument it makes up a collection the size of the largest ones
 // people list: 1,410 levels of 19 x 16 in about 500 KB.
 //
+// open 256:       Open with 256 collections of 64 KB, each read and scanned
+//                 for its details as the list takes it
 // first pictures: from selecting the entry to the grid's first paint done
 //                 (the collection read, scanned and laid out included)
 // scroll frame:   one step of the scroll bar (about a third of a page) and
@@ -18,8 +20,10 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -47,11 +51,42 @@ std::string MadeUpCollection() {
     return text + "  </LevelCollection>\r\n</SokobanLevels>\r\n";
 }
 
+// Wall-clock and CPU time since construction, in milliseconds: on a busy
+// machine the CPU time tells the program's own cost.
+class Stopwatch {
+  public:
+    Stopwatch() : cpu_(Cpu()) { wall_.start(); }
+    double Wall() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
+    double CpuMs() const { return (Cpu() - cpu_) * 1e3; }
+
+  private:
+    static double Cpu() {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    QElapsedTimer wall_;
+    double cpu_;
+};
+
+struct Samples {
+    std::vector<double> wall, cpu;
+    void Add(const Stopwatch& watch) {
+        wall.push_back(watch.Wall());
+        cpu.push_back(watch.CpuMs());
+    }
+};
+
 void Report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
-    std::printf("%-16s n=%-4zu mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what,
+    std::printf("%-20s n=%-4zu mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what,
                 ms.size(), mean, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+}
+
+void Report(const std::string& what, const Samples& samples) {
+    Report((what + " wall").c_str(), samples.wall);
+    Report((what + " cpu").c_str(), samples.cpu);
 }
 
 }  // namespace
@@ -81,34 +116,59 @@ int main(int argc, char* argv[]) {
     auto* pane = Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
     QListView* grid = pane->Thumbnails;
 
-    std::vector<double> first;
+    Samples first;
     for (int round = 0; round < 20; ++round) {
         Form1->ListBox1->setCurrentRow(1);
         QApplication::processEvents();
         grid->viewport()->repaint();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         Form1->ListBox1->setCurrentRow(0);
         QApplication::processEvents();
         grid->viewport()->repaint();
-        first.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        first.Add(watch);
     }
     std::printf("%s: %d levels\n", big.c_str(), pane->Model().rowCount());
     Report("first pictures", first);
 
-    std::vector<double> frames;
+    Samples frames;
     QScrollBar* bar = grid->verticalScrollBar();
     const int step = std::max(1, bar->pageStep() / 3);
     for (int value = 0; value <= bar->maximum(); value += step) {
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         bar->setValue(value);
         QApplication::processEvents();
         grid->viewport()->repaint();
-        frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        frames.Add(watch);
     }
     std::printf("scroll: %d px in steps of %d px\n", bar->maximum(), step);
     Report("scroll frame", frames);
+
+    // A full list of collections at the size limit, made of the big one's
+    // first 64 KB closed as a collection.
+    std::string bytes;
+    {
+        std::ifstream in(big, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        const std::string tail = "</Level></LevelCollection>";
+        bytes.resize(std::min<std::size_t>(bytes.size(), 65536 - tail.size()));
+        bytes = bytes.substr(0, bytes.rfind("</Level>")) + tail;
+        bytes.resize(65536, ' ');
+    }
+    std::vector<std::string> many;
+    for (int i = 0; i < 256; ++i) {
+        many.push_back((folder / ("c" + std::to_string(i) + ".slc")).string());
+        std::ofstream(many.back(), std::ios::binary) << bytes;
+    }
+    Samples opens;
+    for (int round = 0; round < 10; ++round) {
+        Form1->ToolButton3->click();
+        vcl::seam::AnswerOpen(many);
+        const Stopwatch watch;
+        Form1->ToolButton1->click();
+        opens.Add(watch);
+    }
+    std::printf("open 256: %d entries of %zu bytes\n", Form1->ListBox1->count(), bytes.size());
+    Report("open 256", opens);
 
     vcl::Application.DestroyForms();
     std::filesystem::remove_all(folder);
