@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QString>
+#include <string>
 
 #include "caisson/levels.h"
 

@@ -3,12 +3,23 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace levelview {
 
 namespace {
 
-enum class Tile { None, Floor, Wall, Goal, Box, BoxOnGoal, Player, PlayerOnGoal, Unknown };
+enum class Tile : std::uint8_t {
+    None,
+    Floor,
+    Wall,
+    Goal,
+    Box,
+    BoxOnGoal,
+    Player,
+    PlayerOnGoal,
+    Unknown
+};
 
 Tile TileOf(char c) {
     switch (c) {
@@ -181,6 +192,8 @@ void PaintUnknown(QPainter& p, const QRectF& cell, bool detailed) {
     p.drawRect(cell.adjusted(half, half, -half, -half));
 }
 
+constexpr std::size_t kMostCells = std::size_t{1} << 22;
+
 }  // namespace
 
 qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows) {
@@ -193,7 +206,8 @@ qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows) {
 void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
                 std::size_t columns) {
     const qreal tile = TileSize(target.size(), columns, rows.size());
-    if (tile <= 0) return;
+    // A level of millions of cells is no level; it is not drawn.
+    if (tile <= 0 || columns * rows.size() > kMostCells) return;
     const Grid grid(rows, columns);
     // Centred, on whole pixels.
     const QPointF origin(

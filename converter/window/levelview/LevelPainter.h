@@ -38,7 +38,8 @@ inline const QColor Unknown{0xff, 0x00, 0xff};
 qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows);
 
 // Paints rows (columns wide: the longest row) centred in target, as large as
-// fits. The painter's state is restored afterwards.
+// fits. The painter's state is restored afterwards. A level of more than four
+// million cells is left undrawn.
 void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
                 std::size_t columns);
 
