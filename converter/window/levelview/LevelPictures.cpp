@@ -255,7 +255,8 @@ void LevelPicturesPane::ShowCurrentEntry() {
     else
         caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
     if (s.fit == caisson::CollectionFit::Oversize)
-        caption += QStringLiteral(" Oversize: Make skips it.");
+        caption += QStringLiteral("%1 Oversize: Make skips it.")
+                       .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
     Caption->setText(caption);
     Caption->setToolTip(vcl::DisplayText(path));
     if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));

@@ -163,6 +163,7 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
     QCOMPARE(List()->model()->index(1, 0).data(FileListBox::DetailsRole).toString().left(23),
              QString("oversize · 900 levels ·"));
     QCOMPARE(Pane()->Model().rowCount(), 900);
+    QCOMPARE(Pane()->Caption->text(), QString("grows.slc: 900 levels. Oversize: Make skips it."));
 }
 
 void TestLevels::removeAndReorderDecideTheFileNumbers() {
