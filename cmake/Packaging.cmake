@@ -18,4 +18,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# What every Debian package carries in /usr/share/doc/<package>.
+include(CompressedFile)
+caisson_compressed_file(${PROJECT_SOURCE_DIR}/packaging/changelog caisson_changelog)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${caisson_changelog}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/caisson)
 include(CPack)

@@ -5,28 +5,11 @@
 #include "caisson/collection.h"
 #include "caisson/conversion.h"
 #include "caisson/scanner.h"
+#include "caisson/split.h"
 
 namespace caisson {
 
 namespace {
-
-// Takes the level text's lines without keeping them: their number and the
-// bytes they take on disk.
-class LineTally final : public TStrings {
-  public:
-    std::size_t Count() const override { return count_; }
-    std::string Get(std::size_t) const override { return {}; }
-    void Add(std::string_view line) override {
-        ++count_;
-        bytes_ += line.size() + 2;  // CR LF
-    }
-    void Clear() override { count_ = bytes_ = 0; }
-    std::uint64_t Bytes() const { return bytes_; }
-
-  private:
-    std::size_t count_ = 0;
-    std::uint64_t bytes_ = 0;
-};
 
 CollectionSummary SummaryOfRead(const CollectionRead& read) {
     if (read.status == CollectionStatus::Read) return SummariseCollection(read.bytes);
@@ -38,15 +21,16 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
 }  // namespace
 
 CollectionSummary SummariseCollection(std::string_view bytes) {
-    LineTally tally;
-    LevelScanner scanner(tally);
+    TStringList lines;
+    LevelScanner scanner(lines);
     scanner.ScanCollection(bytes);
     CollectionSummary summary;
     summary.size = bytes.size();
     summary.fit = bytes.size() > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
     summary.scanned = true;
     summary.levelCount = scanner.LevelCount;
-    summary.levelTextSize = tally.Bytes();
+    for (const std::string& line : lines.lines()) summary.levelTextSize += line.size() + 2;
+    summary.splitParts = SplitLevelText({lines.lines(), scanner.LevelStarts}).size();
     return summary;
 }
 

@@ -138,6 +138,26 @@ TEST(SummariseCollectionFile, AgreesWithTheRun) {
     }
 }
 
+TEST(SummariseCollection, PartsInSplitMode) {
+    // Level k of NumberedLevels has the text "L\r\n#k\r\n".
+    struct Case {
+        std::string bytes;
+        std::size_t parts;
+    };
+    std::string oneHugeLevel = "<LevelCollection><Level Id=\"1\"><L>";
+    oneHugeLevel += std::string(70000, '#') + "</L></Level>\n</LevelCollection>";
+    const Case cases[] = {
+        {NumberedLevels(3), 1},
+        {"", 1},
+        {NumberedLevels(12000), 2},  // about 110 KB of level text
+        {oneHugeLevel, 0},
+    };
+    for (const Case& c : cases) {
+        const CollectionSummary summary = SummariseCollection(c.bytes);
+        EXPECT_EQ(summary.splitParts, c.parts) << summary.levelCount << " levels";
+    }
+}
+
 TEST(SummariseCollectionFile, UnreadableAndTooLongToLookAt) {
     TempDir folder;
     for (const std::string& path : {folder / "missing.slc", folder.path()}) {

@@ -22,13 +22,19 @@ QString SizeText(std::uint64_t bytes) {
 }
 
 // The tooltip's second line.
-QString FitExplanation(const caisson::CollectionSummary& summary) {
-    switch (summary.fit) {
+QString FitExplanation(caisson::CollectionFit fit, bool splitMode) {
+    switch (fit) {
         case caisson::CollectionFit::Fits:
-            return QStringLiteral("Make writes its levels into a level text.");
+            return splitMode ? QStringLiteral(
+                                   "Make writes its levels into level texts that each "
+                                   "fit one calculator variable.")
+                             : QStringLiteral("Make writes its levels into a level text.");
         case caisson::CollectionFit::Oversize:
-            return QStringLiteral("Longer than %L1 bytes: Make skips it.")
-                .arg(caisson::MaxCollectionSize);
+            return splitMode ? QStringLiteral(
+                                   "A level is too large for a calculator variable: "
+                                   "Make skips it.")
+                             : QStringLiteral("Longer than %L1 bytes: Make skips it.")
+                                   .arg(caisson::MaxCollectionSize);
         case caisson::CollectionFit::Unreadable:
             break;
     }
@@ -106,11 +112,12 @@ class EntryDelegate : public QStyledItemDelegate {
         const QVariant summary = index.data(FileListBox::SummaryRole);
         if (summary.isValid()) {
             const auto s = summary.value<caisson::CollectionSummary>();
-            const QString fit = FileListBox::FitText(s);
+            const auto* list = static_cast<const FileListBox*>(parent());
+            const QString fit = list->FitText(s);
             QFont fitFont = opt.font;
             fitFont.setBold(true);
             painter->setFont(fitFont);
-            painter->setPen(selected ? text : FitColour(s.fit));
+            painter->setPen(selected ? text : FitColour(list->Fit(s)));
             painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, fit);
             details.setLeft(details.left() + QFontMetrics(fitFont).horizontalAdvance(fit));
             painter->setFont(opt.font);
@@ -175,16 +182,37 @@ void FileListBox::SetSummary(int row, const caisson::CollectionSummary& summary)
     QListWidgetItem* entry = item(row);
     if (!entry) return;
     entry->setData(SummaryRole, QVariant::fromValue(summary));
+    ShowDetails(row);
+}
+
+void FileListBox::ShowDetails(int row) {
+    QListWidgetItem* entry = item(row);
+    const QVariant data = entry ? entry->data(SummaryRole) : QVariant();
+    if (!data.isValid()) return;
+    const auto summary = data.value<caisson::CollectionSummary>();
     const QString holds = HoldsText(summary);
     entry->setData(DetailsRole, holds.isEmpty() ? FitText(summary)
                                                 : FitText(summary) + QStringLiteral(" · ") + holds);
-    entry->setData(Qt::ToolTipRole,
-                   vcl::DisplayText(Path(row)) + QStringLiteral("\n") + FitExplanation(summary));
+    entry->setData(Qt::ToolTipRole, vcl::DisplayText(Path(row)) + QStringLiteral("\n") +
+                                        FitExplanation(Fit(summary), splitMode_));
 }
 
-QString FileListBox::FitText(const caisson::CollectionSummary& summary) {
-    switch (summary.fit) {
+void FileListBox::SetSplitMode(bool on) {
+    splitMode_ = on;
+    for (int row = 0; row < count(); ++row) ShowDetails(row);
+}
+
+caisson::CollectionFit FileListBox::Fit(const caisson::CollectionSummary& summary) const {
+    if (!splitMode_ || summary.fit == caisson::CollectionFit::Unreadable) return summary.fit;
+    return summary.scanned && summary.splitParts > 0 ? caisson::CollectionFit::Fits
+                                                     : caisson::CollectionFit::Oversize;
+}
+
+QString FileListBox::FitText(const caisson::CollectionSummary& summary) const {
+    switch (Fit(summary)) {
         case caisson::CollectionFit::Fits:
+            if (splitMode_ && summary.splitParts > 1)
+                return QStringLiteral("fits in %1 parts").arg(summary.splitParts);
             return QStringLiteral("fits");
         case caisson::CollectionFit::Oversize:
             return QStringLiteral("oversize");

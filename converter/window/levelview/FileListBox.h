@@ -40,10 +40,16 @@ class FileListBox : public QListWidget {
     // Replaces the details of the entry at row, e.g. after its collection
     // was read again.
     void SetSummary(int row, const caisson::CollectionSummary& summary);
+    // In split mode an entry fits when its level text fits one calculator
+    // variable or can be cut into parts that do.
+    void SetSplitMode(bool on);
+    bool SplitMode() const { return splitMode_; }
 
     // The details line of an entry: its fit, then what it holds.
-    static QString FitText(const caisson::CollectionSummary& summary);
+    QString FitText(const caisson::CollectionSummary& summary) const;
     static QString HoldsText(const caisson::CollectionSummary& summary);
+    // Whether Make converts the entry, with the list's mode.
+    caisson::CollectionFit Fit(const caisson::CollectionSummary& summary) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +58,9 @@ class FileListBox : public QListWidget {
     void SummariseRows(int first, int last);
     void RemoveCurrent();
     void MoveCurrent(int by);
+    void ShowDetails(int row);
+
+    bool splitMode_ = false;
 };
 
 }  // namespace levelview

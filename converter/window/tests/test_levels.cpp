@@ -27,6 +27,7 @@ class TestLevels : public QObject {
     void entryDetails_data();
     void entryDetails();
     void detailsFollowTheFileWhenSelected();
+    void splitModeShowsParts();
     void removeAndReorderDecideTheFileNumbers();
     void picturesOfTheSelectedEntry();
     void viewerStepsThroughLevels();
@@ -164,6 +165,30 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
              QString("oversize · 900 levels ·"));
     QCOMPARE(Pane()->Model().rowCount(), 900);
     QCOMPARE(Pane()->Caption->text(), QString("grows.slc: 900 levels. Oversize: Make skips it."));
+}
+
+void TestLevels::splitModeShowsParts() {
+    TempFolder folder;
+    const std::string big = Path(folder) + "/big.slc";
+    const std::string huge = Path(folder) + "/one-huge-level.slc";
+    WriteFile(big, Collection(3000, 4));  // about 110 KB of level text
+    WriteFile(huge, "<LevelCollection><Level Id=\"1\"><L>" + std::string(66000, '#') +
+                        "</L></Level>\n</LevelCollection>");
+    Open({big, huge});
+    auto details = [](int row) {
+        return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
+    };
+    QVERIFY2(details(0).startsWith("oversize · 3,000 levels"), qPrintable(details(0)));
+    QVERIFY2(details(1).startsWith("oversize · 1 level"), qPrintable(details(1)));
+
+    auto* split = Form1->findChild<QAction*>("SplitLargeCollections1");
+    QVERIFY(split && !split->isChecked());
+    split->trigger();
+    QVERIFY2(details(0).startsWith("fits in 2 parts · 3,000 levels"), qPrintable(details(0)));
+    QVERIFY2(details(1).startsWith("oversize · 1 level"), qPrintable(details(1)));
+    QVERIFY(List()->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains("too large"));
+    split->trigger();
+    QVERIFY2(details(0).startsWith("oversize · 3,000 levels"), qPrintable(details(0)));
 }
 
 void TestLevels::removeAndReorderDecideTheFileNumbers() {

@@ -29,6 +29,10 @@ struct CollectionSummary {
     bool scanned = false;
     std::int32_t levelCount = 0;      // the "L" lines of the level text
     std::uint64_t levelTextSize = 0;  // the level text's bytes on disk, CR LF included
+    // The level texts it gives in split mode: 1 when its level text fits one
+    // calculator variable, more when it is cut between levels, 0 when a
+    // single level is too large for one.
+    std::size_t splitParts = 0;
 };
 
 // The summary of a collection's bytes, read whole from a file of that length.

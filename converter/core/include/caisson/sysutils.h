@@ -10,22 +10,33 @@
 namespace caisson {
 
 // Every error the converter reports derives from Exception; its what() is the
-// message shown to the user.
+// message shown to the user. Reason() is the system's word for the cause
+// ("Permission denied", "No space left on device"), shown beside the
+// message; empty when there is none.
 class Exception : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
-// "Impossible de créer le fichier %s", with the path.
+// The text of the system error number error (strerror); empty for 0.
+std::string SystemReason(int error);
+
+// "Impossible de créer le fichier %s", with the path; error is the system
+// error number of the cause, 0 when there is none.
 class EFCreateError : public Exception {
   public:
-    explicit EFCreateError(const std::string& path);
+    explicit EFCreateError(const std::string& path, int error = 0);
 };
 
-// "Erreur d'écriture dans le flux".
+// "Erreur d'écriture dans le flux"; error as for EFCreateError.
 class EWriteError : public Exception {
   public:
-    EWriteError();
+    explicit EWriteError(int error = 0);
 };
 
 // printf-style formatting into a string of any length.
@@ -52,10 +63,23 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // becomes dir.old/out.bat.
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
-// Writes bytes as the whole content of path: into a temporary file beside it,
-// then renamed over it. Throws EFCreateError(path) when the file cannot be
-// created, EWriteError when it cannot be written in full; in both cases no
-// temporary file remains and an existing file at path is untouched.
+// Writes bytes as the whole content of the file that path names: path
+// itself, or when it is a symbolic link (a chain of them, or one that points
+// to nothing yet) the file the last link names, which is created or replaced
+// while the links stay. The bytes go into a temporary file ".caisson-XXXXXXXX"
+// beside that file, which is then renamed over it. Throws EFCreateError(path)
+// when the file cannot be created: its folder is missing or not writable, it
+// is a folder or another file that is not a regular file, or it exists and
+// the user may not write it. Throws EWriteError when the bytes cannot be
+// written in full. In both cases no temporary file remains and an existing
+// file is untouched.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The signal handling of a program that writes with WriteWholeFile, set once
+// at start-up. SIGXFSZ is ignored, so that a write past the file-size limit
+// fails and gives EWriteError instead of killing the program. SIGTERM, SIGINT
+// and SIGHUP, unless they are ignored already, remove the temporary file that
+// WriteWholeFile is writing and then end the program by the same signal.
+void InstallSignalHandling();
 
 }  // namespace caisson
