@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "Unit2.h"
+#include "levelview/FileListBox.h"
+#include "levelview/LevelPictures.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
 #include "pictures.h"
@@ -106,6 +108,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreatePages();
     CreateFileMenu();
     CreateMakeCalculatorFiles();
+    connect(SplitLargeCollections1, &QAction::toggled, static_cast<levelview::FileListBox*>(ListBox1),
+            &levelview::FileListBox::SetSplitMode);
     CreateDialogs();
     ConnectHandlers();
     FormCreate(this);
@@ -156,13 +160,14 @@ void TForm1::CreatePages() {
     setCentralWidget(PageControl1);
 
     TabSheet1 = NewPage("TabSheet1");
-    ListBox1 = new QListWidget;
+    auto* fileList = new levelview::FileListBox;
+    ListBox1 = fileList;
     ListBox1->setObjectName("ListBox1");
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setAcceptDrops(true);
     ListBox1->viewport()->setAcceptDrops(true);
     ListBox1->viewport()->installEventFilter(this);
-    ToolBar1 = AddToolBar(TabSheet1, ListBox1);
+    ToolBar1 = AddToolBar(TabSheet1, levelview::NewFilesSplitter(fileList));
     ToolBar1->setObjectName("ToolBar1");
     ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", "&Clear", ClearImage);
     ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", "&Open", OpenImage);
@@ -271,6 +276,9 @@ void TForm1::showEvent(QShowEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ListBox1->viewport()) return QMainWindow::eventFilter(watched, event);
+    // Entries dragged within the list are the list's own business.
+    if (auto* drop = dynamic_cast<QDropEvent*>(event); drop && drop->source() == ListBox1)
+        return false;
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

@@ -1,0 +1,76 @@
+#pragma once
+// What a collection holds, seen through the scanner before any run: its
+// size, its number of levels, whether the run will convert it, and the rows
+// of every level exactly as they go into the level text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caisson {
+
+// Collections are read up to this size to be looked at; a longer file is not
+// read at all.
+inline constexpr std::uint64_t PreviewSizeLimit = std::uint64_t{64} << 20;
+
+enum class CollectionFit {
+    Fits,        // the run converts it
+    Oversize,    // longer than the run's size limit: the run skips it
+    Unreadable,  // missing, not a regular file, or a read failed
+};
+
+struct CollectionSummary {
+    CollectionFit fit = CollectionFit::Unreadable;
+    std::uint64_t size = 0;  // the bytes read; 0 when they were not read
+    // Whether the levels were counted: false for unreadable files and for
+    // files over PreviewSizeLimit.
+    bool scanned = false;
+    std::int32_t levelCount = 0;      // the "L" lines of the level text
+    std::uint64_t levelTextSize = 0;  // the level text's bytes on disk, CR LF included
+    // The level texts it gives in split mode: 1 when its level text fits one
+    // calculator variable, more when it is cut between levels, 0 when a
+    // single level is too large for one.
+    std::size_t splitParts = 0;
+};
+
+// The summary of a collection's bytes, read whole from a file of that length.
+CollectionSummary SummariseCollection(std::string_view bytes);
+
+// Reads the file at path (up to PreviewSizeLimit) and summarises it.
+CollectionSummary SummariseCollectionFile(const std::string& path);
+
+// The levels of one collection as the scanner reads them: level i holds the
+// lines that follow the level text's i-th "L" line, bytes unchanged. All rows
+// are kept in one block of text.
+class CollectionLevels {
+  public:
+    // Scans bytes with the converter's scanner.
+    static CollectionLevels Scan(std::string_view bytes);
+
+    std::size_t Count() const { return levelFirstRow_.size() - 1; }
+    // The rows of level index, 0 <= index < Count(); they point into this
+    // object.
+    std::vector<std::string_view> Rows(std::size_t index) const;
+    std::size_t RowCount(std::size_t index) const;
+    // The length of the level's longest row.
+    std::size_t ColumnCount(std::size_t index) const;
+
+  private:
+    std::string text_;                           // every row, one after the other
+    std::vector<std::size_t> rowEnd_;            // where each row ends in text_
+    std::vector<std::size_t> levelFirstRow_{0};  // first row of each level, then the row count
+    std::vector<std::uint32_t> columns_;         // longest row of each level
+};
+
+// A collection read for looking at: its summary and, when it was scanned,
+// its levels.
+struct CollectionPreview {
+    CollectionSummary summary;
+    CollectionLevels levels;
+};
+
+CollectionPreview PreviewCollectionFile(const std::string& path);
+
+}  // namespace caisson

@@ -1,0 +1,260 @@
+#include "FileListBox.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "caisson/conversion.h"
+#include "caisson/sysutils.h"
+#include "vcl/bytes.h"
+
+namespace levelview {
+
+namespace {
+
+const QString kEmptyHint = QStringLiteral("Open .slc level collections, or drop them here");
+
+QString SizeText(std::uint64_t bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < (std::uint64_t{1} << 20))
+        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+// The tooltip's second line.
+QString FitExplanation(caisson::CollectionFit fit, bool splitMode) {
+    switch (fit) {
+        case caisson::CollectionFit::Fits:
+            return splitMode ? QStringLiteral(
+                                   "Make writes its levels into level texts that each "
+                                   "fit one calculator variable.")
+                             : QStringLiteral("Make writes its levels into a level text.");
+        case caisson::CollectionFit::Oversize:
+            return splitMode ? QStringLiteral(
+                                   "A level is too large for a calculator variable: "
+                                   "Make skips it.")
+                             : QStringLiteral("Longer than %L1 bytes: Make skips it.")
+                                   .arg(caisson::MaxCollectionSize);
+        case caisson::CollectionFit::Unreadable:
+            break;
+    }
+    return QStringLiteral("Missing, not a file, or cannot be read: Make skips it.");
+}
+
+QColor FitColour(caisson::CollectionFit fit) {
+    switch (fit) {
+        case caisson::CollectionFit::Fits:
+            return QColor(0x2e, 0x7d, 0x32);
+        case caisson::CollectionFit::Oversize:
+            return QColor(0xc2, 0x5e, 0x00);
+        case caisson::CollectionFit::Unreadable:
+            break;
+    }
+    return QColor(0xc6, 0x28, 0x28);
+}
+
+// Two lines per entry: the file number and the file name, then the fit in
+// its colour and what the collection holds.
+class EntryDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const QFontMetrics name(option.font);
+        return QSize(200, name.height() * 2 + kPadding * 3);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        opt.text.clear();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QColor text =
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor muted = text;
+        muted.setAlphaF(0.65f);
+
+        const QRect area = opt.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+        const QFontMetrics metrics(opt.font);
+        const int line = metrics.height();
+        const int numberWidth = metrics.horizontalAdvance(QStringLiteral("000")) + kPadding * 2;
+
+        painter->save();
+        QFont numberFont = opt.font;
+        numberFont.setBold(true);
+        painter->setFont(numberFont);
+        painter->setPen(muted);
+        const QString number = QString::asprintf("%02d", index.row());
+        painter->drawText(QRect(area.left(), area.top(), numberWidth - kPadding, line),
+                          Qt::AlignRight | Qt::AlignVCenter, number);
+
+        const QRect nameRect(area.left() + numberWidth, area.top(), area.width() - numberWidth,
+                             line);
+        const std::string path = vcl::ToStdString(index.data(Qt::UserRole).toByteArray());
+        QFont nameFont = opt.font;
+        nameFont.setBold(true);
+        painter->setFont(nameFont);
+        painter->setPen(text);
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(nameFont).elidedText(vcl::DisplayText(caisson::ExtractFileName(path)),
+                                              Qt::ElideMiddle, nameRect.width()));
+
+        painter->setFont(opt.font);
+        QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
+        const QVariant summary = index.data(FileListBox::SummaryRole);
+        if (summary.isValid()) {
+            const auto s = summary.value<caisson::CollectionSummary>();
+            const auto* list = static_cast<const FileListBox*>(parent());
+            const QString fit = list->FitText(s);
+            QFont fitFont = opt.font;
+            fitFont.setBold(true);
+            painter->setFont(fitFont);
+            painter->setPen(selected ? text : FitColour(list->Fit(s)));
+            painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, fit);
+            details.setLeft(details.left() + QFontMetrics(fitFont).horizontalAdvance(fit));
+            painter->setFont(opt.font);
+            painter->setPen(muted);
+            const QString holds = FileListBox::HoldsText(s);
+            if (!holds.isEmpty())
+                painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
+                                  metrics.elidedText(QStringLiteral("  ·  ") + holds,
+                                                     Qt::ElideRight, details.width()));
+        }
+        painter->restore();
+    }
+
+  private:
+    static constexpr int kPadding = 4;
+};
+
+}  // namespace
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new EntryDelegate(this));
+    setUniformItemSizes(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
+
+    auto action = [this](const char* name, const QString& text, const QKeySequence& key) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        addAction(a);
+        return a;
+    };
+    RemoveEntry = action("RemoveEntry", "&Remove", QKeySequence::Delete);
+    MoveEntryUp = action("MoveEntryUp", "Move &up", QKeySequence(Qt::ALT | Qt::Key_Up));
+    MoveEntryDown = action("MoveEntryDown", "Move &down", QKeySequence(Qt::ALT | Qt::Key_Down));
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(RemoveEntry, &QAction::triggered, this, &FileListBox::RemoveCurrent);
+    connect(MoveEntryUp, &QAction::triggered, this, [this] { MoveCurrent(-1); });
+    connect(MoveEntryDown, &QAction::triggered, this, [this] { MoveCurrent(+1); });
+
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { SummariseRows(first, last); });
+}
+
+std::string FileListBox::Path(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry ? vcl::ToStdString(entry->data(Qt::UserRole).toByteArray()) : std::string();
+}
+
+void FileListBox::SummariseRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        SetSummary(row, caisson::SummariseCollectionFile(Path(row)));
+    }
+}
+
+void FileListBox::RefreshDetails() {
+    if (count() > 0) SummariseRows(0, count() - 1);
+}
+
+void FileListBox::SetSummary(int row, const caisson::CollectionSummary& summary) {
+    QListWidgetItem* entry = item(row);
+    if (!entry) return;
+    entry->setData(SummaryRole, QVariant::fromValue(summary));
+    ShowDetails(row);
+}
+
+void FileListBox::ShowDetails(int row) {
+    QListWidgetItem* entry = item(row);
+    const QVariant data = entry ? entry->data(SummaryRole) : QVariant();
+    if (!data.isValid()) return;
+    const auto summary = data.value<caisson::CollectionSummary>();
+    const QString holds = HoldsText(summary);
+    entry->setData(DetailsRole, holds.isEmpty() ? FitText(summary)
+                                                : FitText(summary) + QStringLiteral(" · ") + holds);
+    entry->setData(Qt::ToolTipRole, vcl::DisplayText(Path(row)) + QStringLiteral("\n") +
+                                        FitExplanation(Fit(summary), splitMode_));
+}
+
+void FileListBox::SetSplitMode(bool on) {
+    splitMode_ = on;
+    for (int row = 0; row < count(); ++row) ShowDetails(row);
+}
+
+caisson::CollectionFit FileListBox::Fit(const caisson::CollectionSummary& summary) const {
+    if (!splitMode_ || summary.fit == caisson::CollectionFit::Unreadable) return summary.fit;
+    return summary.scanned && summary.splitParts > 0 ? caisson::CollectionFit::Fits
+                                                     : caisson::CollectionFit::Oversize;
+}
+
+QString FileListBox::FitText(const caisson::CollectionSummary& summary) const {
+    switch (Fit(summary)) {
+        case caisson::CollectionFit::Fits:
+            if (splitMode_ && summary.splitParts > 1)
+                return QStringLiteral("fits in %1 parts").arg(summary.splitParts);
+            return QStringLiteral("fits");
+        case caisson::CollectionFit::Oversize:
+            return QStringLiteral("oversize");
+        case caisson::CollectionFit::Unreadable:
+            break;
+    }
+    return QStringLiteral("unreadable");
+}
+
+QString FileListBox::HoldsText(const caisson::CollectionSummary& summary) {
+    if (summary.fit == caisson::CollectionFit::Unreadable) return QString();
+    if (!summary.scanned) return QStringLiteral("over %1").arg(SizeText(caisson::PreviewSizeLimit));
+    const QString levels = summary.levelCount == 0 ? QStringLiteral("no levels")
+                           : summary.levelCount == 1
+                               ? QStringLiteral("1 level")
+                               : QStringLiteral("%L1 levels").arg(summary.levelCount);
+    return levels + QStringLiteral(" · ") + SizeText(summary.size);
+}
+
+void FileListBox::RemoveCurrent() {
+    const int row = currentRow();
+    if (row < 0) return;
+    delete takeItem(row);
+    if (count() > 0) setCurrentRow(std::min(row, count() - 1));
+}
+
+void FileListBox::MoveCurrent(int by) {
+    const int row = currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= count()) return;
+    // moveRow keeps the item, its selection and the current index.
+    model()->moveRow(QModelIndex(), row, QModelIndex(), by > 0 ? to + 1 : to);
+    scrollToItem(item(to));
+}
+
+void FileListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
+                     Qt::AlignCenter | Qt::TextWordWrap, kEmptyHint);
+}
+
+}  // namespace levelview

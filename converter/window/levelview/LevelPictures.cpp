@@ -1,0 +1,289 @@
+#include "LevelPictures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "FileListBox.h"
+#include "LevelPainter.h"
+#include "caisson/sysutils.h"
+#include "vcl/bytes.h"
+
+namespace levelview {
+
+namespace {
+
+constexpr QSize kPicture{128, 96};
+constexpr int kMargin = 5;
+
+QString LevelsText(std::int32_t count) {
+    return count == 1 ? QStringLiteral("1 level") : QStringLiteral("%L1 levels").arg(count);
+}
+
+void PaintLevelAt(QPainter& painter, const LevelListModel& model, int index, const QRectF& rect) {
+    const caisson::CollectionLevels& levels = model.Levels();
+    const auto i = static_cast<std::size_t>(index);
+    PaintLevel(painter, rect, levels.Rows(i), levels.ColumnCount(i));
+}
+
+// A card per level: its picture above, its number and size below. Only the
+// items the view asks for are painted, each straight from the rows.
+class ThumbnailDelegate : public QStyledItemDelegate {
+  public:
+    ThumbnailDelegate(const LevelListModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(kPicture.width() + 2 * kMargin,
+                     kPicture.height() + QFontMetrics(option.font).height() + 3 * kMargin);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        // The selection as a tinted card, the same whether or not the grid
+        // has the focus, so that the caption stays readable.
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected || (opt.state & QStyle::State_MouseOver)) {
+            QColor tint = opt.palette.color(QPalette::Active, QPalette::Highlight);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(selected ? QPen(tint, 1.5) : Qt::NoPen);
+            tint.setAlphaF(selected ? 0.22f : 0.1f);
+            painter->setBrush(tint);
+            painter->drawRoundedRect(QRectF(opt.rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter->restore();
+        }
+
+        const QRect card = opt.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QRect picture(card.topLeft(), QSize(card.width(), kPicture.height()));
+        PaintLevelAt(*painter, *model_, index.row(), picture);
+
+        const QColor text = opt.palette.color(QPalette::Text);
+        QColor muted = text;
+        muted.setAlphaF(0.65f);
+        const QRect caption(card.left(), picture.bottom() + kMargin, card.width(),
+                            card.bottom() - picture.bottom() - kMargin + 1);
+        painter->save();
+        QFont bold = opt.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(text);
+        painter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
+                          QString::number(index.row() + 1));
+        painter->setFont(opt.font);
+        painter->setPen(muted);
+        painter->drawText(
+            caption, Qt::AlignRight | Qt::AlignVCenter,
+            LevelListModel::SizeText(model_->Levels(), static_cast<std::size_t>(index.row())));
+        painter->restore();
+    }
+
+  private:
+    const LevelListModel* model_;
+};
+
+}  // namespace
+
+void LevelListModel::SetLevels(std::shared_ptr<const caisson::CollectionLevels> levels) {
+    beginResetModel();
+    levels_ = std::move(levels);
+    endResetModel();
+}
+
+int LevelListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(levels_->Count());
+}
+
+QString LevelListModel::SizeText(const caisson::CollectionLevels& levels, std::size_t index) {
+    return QStringLiteral("%1 × %2").arg(levels.ColumnCount(index)).arg(levels.RowCount(index));
+}
+
+QVariant LevelListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return QStringLiteral("%1: %2")
+            .arg(index.row() + 1)
+            .arg(SizeText(*levels_, static_cast<std::size_t>(index.row())));
+    return {};
+}
+
+LevelCanvas::LevelCanvas(const LevelListModel* model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(160, 120);
+}
+
+void LevelCanvas::SetLevel(int index) {
+    level_ = index;
+    update();
+}
+
+void LevelCanvas::paintEvent(QPaintEvent*) {
+    if (level_ < 0 || level_ >= model_->rowCount()) return;
+    QPainter painter(this);
+    PaintLevelAt(painter, *model_, level_, QRectF(rect()).adjusted(8, 8, -8, -8));
+}
+
+LevelViewer::LevelViewer(const LevelListModel* model, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    setObjectName("LevelViewer");
+    setSizeGripEnabled(true);
+    resize(640, 520);
+    caption_ = new QLabel;
+    caption_->setObjectName("LevelViewerCaption");
+    QFont bold = caption_->font();
+    bold.setBold(true);
+    caption_->setFont(bold);
+    canvas_ = new LevelCanvas(model, this);
+    auto* hint = new QLabel(QStringLiteral(
+        "Left, Right, Page Up, Page Down: previous and next level · Home, End: first and last · "
+        "Escape: close"));
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(caption_);
+    layout->addWidget(canvas_, 1);
+    layout->addWidget(hint);
+}
+
+void LevelViewer::ShowLevel(int index) {
+    const int count = model_->rowCount();
+    if (count == 0) return;
+    index = std::clamp(index, 0, count - 1);
+    canvas_->SetLevel(index);
+    const QString size =
+        LevelListModel::SizeText(model_->Levels(), static_cast<std::size_t>(index));
+    caption_->setText(QStringLiteral("Level %1 of %2 · %3").arg(index + 1).arg(count).arg(size));
+    setWindowTitle(QStringLiteral("%1 · level %2").arg(CollectionName).arg(index + 1));
+    emit LevelShown(index);
+}
+
+void LevelViewer::keyPressEvent(QKeyEvent* event) {
+    const int level = canvas_->Level();
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_PageUp:
+            ShowLevel(level - 1);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_PageDown:
+            ShowLevel(level + 1);
+            return;
+        case Qt::Key_Home:
+            ShowLevel(0);
+            return;
+        case Qt::Key_End:
+            ShowLevel(model_->rowCount() - 1);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
+    : QWidget(parent), list_(list) {
+    setObjectName("LevelPictures");
+    model_ = new LevelListModel(this);
+
+    Caption = new QLabel;
+    Caption->setObjectName("LevelPicturesCaption");
+    Caption->setTextFormat(Qt::PlainText);
+    Caption->setContentsMargins(6, 4, 6, 4);
+    Caption->setMinimumWidth(1);
+
+    Thumbnails = new QListView;
+    Thumbnails->setObjectName("LevelThumbnails");
+    Thumbnails->setModel(model_);
+    Thumbnails->setItemDelegate(new ThumbnailDelegate(model_, Thumbnails));
+    Thumbnails->setViewMode(QListView::IconMode);
+    Thumbnails->setMovement(QListView::Static);
+    Thumbnails->setResizeMode(QListView::Adjust);
+    Thumbnails->setUniformItemSizes(true);
+    Thumbnails->setSpacing(2);
+    Thumbnails->setSelectionMode(QAbstractItemView::SingleSelection);
+    Thumbnails->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Thumbnails->verticalScrollBar()->setSingleStep(24);
+
+    Viewer = new LevelViewer(model_, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Caption);
+    layout->addWidget(Thumbnails, 1);
+
+    connect(Thumbnails, &QAbstractItemView::activated, this, [this] { ViewCurrentLevel(); });
+    connect(Viewer, &LevelViewer::LevelShown, this,
+            [this](int level) { Thumbnails->setCurrentIndex(model_->index(level)); });
+    connect(list_, &QListWidget::currentItemChanged, this, [this] { ShowCurrentEntry(); });
+    connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCurrentEntry(); });
+    connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] { ShowCurrentEntry(); });
+    ShowCurrentEntry();
+}
+
+void LevelPicturesPane::ShowCurrentEntry() {
+    const QListWidgetItem* item = list_->currentItem();
+    const std::string path = item ? list_->Path(list_->row(item)) : std::string();
+    if (item == shownItem_ && path == shownPath_ && item) return;
+    shownItem_ = item;
+    shownPath_ = path;
+    Viewer->hide();
+    if (!item) {
+        model_->SetLevels(std::make_shared<caisson::CollectionLevels>());
+        Caption->setText(QStringLiteral("Select a collection to see its levels."));
+        return;
+    }
+    caisson::CollectionPreview preview = caisson::PreviewCollectionFile(path);
+    list_->SetSummary(list_->row(item), preview.summary);
+    model_->SetLevels(std::make_shared<const caisson::CollectionLevels>(std::move(preview.levels)));
+
+    const caisson::CollectionSummary& s = preview.summary;
+    const QString name = vcl::DisplayText(caisson::ExtractFileName(path));
+    Viewer->CollectionName = name;
+    QString caption;
+    if (s.fit == caisson::CollectionFit::Unreadable)
+        caption = QStringLiteral("%1 cannot be read.").arg(name);
+    else if (!s.scanned)
+        caption = QStringLiteral("%1 is too large to show.").arg(name);
+    else if (s.levelCount == 0)
+        caption = QStringLiteral("%1 holds no levels.").arg(name);
+    else
+        caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
+    if (s.fit == caisson::CollectionFit::Oversize)
+        caption += QStringLiteral("%1 Oversize: Make skips it.")
+                       .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
+    Caption->setText(caption);
+    Caption->setToolTip(vcl::DisplayText(path));
+    if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+}
+
+void LevelPicturesPane::ViewCurrentLevel() {
+    const QModelIndex current = Thumbnails->currentIndex();
+    if (!current.isValid()) return;
+    Viewer->ShowLevel(current.row());
+    Viewer->show();
+    Viewer->raise();
+    Viewer->activateWindow();
+}
+
+QSplitter* NewFilesSplitter(FileListBox* list) {
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName("FilesSplitter");
+    splitter->setChildrenCollapsible(false);
+    list->setMinimumWidth(180);
+    splitter->addWidget(list);
+    auto* pane = new LevelPicturesPane(list);
+    pane->setMinimumWidth(160);
+    splitter->addWidget(pane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({250, 430});
+    return splitter;
+}
+
+}  // namespace levelview
