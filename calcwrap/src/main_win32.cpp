@@ -1,0 +1,13 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "calcwrap/command_line.h"
+
+int main(int argc, char** argv) {
+    // Messages go out byte for byte, as on Linux: no LF turned into CR LF.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+    return calcwrap::run_calcwrap(argc, argv, stdout, stderr);
+}

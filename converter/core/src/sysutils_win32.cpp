@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "caisson/sysutils.h"
+
+// Windows: paths, and replacing a file with MoveFileEx. Names are 8-bit
+// strings of the ANSI code page, so the ...A functions take them unchanged.
+namespace caisson {
+
+const char PathDelim = '\\';
+const std::string_view FileNameDelimiters = "\\/:";
+
+namespace {
+
+// An open temporary file, deleted unless it has been moved into place.
+class TemporaryFile {
+  public:
+    TemporaryFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        if (!path_.empty()) ::DeleteFileA(path_.c_str());
+    }
+
+    HANDLE handle() const { return handle_; }
+    const std::string& path() const { return path_; }
+    // Closes the handle; false when closing reports an error.
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return ::CloseHandle(handle) != 0;
+    }
+    void Keep() { path_.clear(); }
+
+  private:
+    HANDLE handle_;
+    std::string path_;
+};
+
+// What stands before the file name in path: the folder with its last "\" or
+// "/", or a drive such as "C:"; empty for a bare name.
+std::string FolderPartOf(const std::string& path) {
+    const std::size_t end = path.find_last_of(FileNameDelimiters);
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// Creates a new file with a fresh name beside path; INVALID_HANDLE_VALUE when
+// none can be created.
+HANDLE CreateTemporary(const std::string& path, std::string& tempPath) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = FolderPartOf(path) + ".caisson-";
+        for (int k = 0; k < 8; ++k) tempPath.push_back(kAlphabet[pick(generator)]);
+        const HANDLE handle = ::CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            return handle;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    // A folder, or a file marked read-only, is never replaced.
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        throw EFCreateError(path);
+    }
+
+    std::string tempPath;
+    const HANDLE handle = CreateTemporary(path, tempPath);
+    if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path);
+    TemporaryFile temp(handle, tempPath);
+
+    if (!WriteAll(temp.handle(), bytes)) throw EWriteError();
+    if (!temp.Close()) throw EWriteError();
+    // The data is complete; what can still fail is putting it under its name.
+    if (!::MoveFileExA(temp.path().c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw EFCreateError(path);
+    }
+    temp.Keep();
+}
+
+}  // namespace caisson
