@@ -19,7 +19,7 @@ struct RunResult {
 
 struct RunOptions {
     // RLIMIT_FSIZE for the program.
-    std::optional<rlim_t> file_size_limit;
+    std::optional<rlim_t> file_size_limit = std::nullopt;
     // When the tests run as root, the program runs as the unprivileged user
     // 65534 (nobody), so that file permissions apply to it.
     bool drop_root = false;
