@@ -1,4 +1,4 @@
-// Throughput of NextFileExecute on collections of several sizes and layouts;
+// Throughput of ScanCollection on collections of several sizes and layouts;
 // the bytes/s figure should stay flat as the size grows (linear scanning).
 
 #include <benchmark/benchmark.h>
@@ -62,12 +62,11 @@ std::string UnclosedLevels(std::size_t size) {
 }
 
 void Scan(benchmark::State& state, std::string (*make)(std::size_t)) {
-    const std::string buffer = make(static_cast<std::size_t>(state.range(0))) + '\0';
+    const std::string collection = make(static_cast<std::size_t>(state.range(0)));
     caisson::TStringList lines;
     caisson::LevelScanner scanner(lines);
-    scanner.FileBuffer = buffer.data();
     for (auto _ : state) {
-        scanner.NextFileExecute();
+        scanner.ScanCollection(collection);
         benchmark::DoNotOptimize(scanner.LevelCount);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -1,4 +1,4 @@
-// NextFileExecute on any bytes as a collection. Its level text must equal
+// ScanCollection on any bytes as a collection. Its level text must equal
 // that of a plain reference reading written here, end with "E", count one
 // level per marker line, and hold only rows that are bytes of the input.
 //
@@ -81,15 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // leaves in it must not leak into the next.
     static caisson::TStringList level_lines;
 
-    // Exactly the input and one NUL: a read past it is caught.
-    const std::unique_ptr<char[]> buffer(new char[size + 1]);
+    // Exactly the input, without a terminator: a read past it is caught.
+    const std::unique_ptr<char[]> buffer(new char[size]);
     std::copy(bytes, bytes + size, buffer.get());
-    buffer[size] = '\0';
     const std::string_view input(buffer.get(), size);
 
     caisson::LevelScanner scanner(level_lines);
-    scanner.FileBuffer = buffer.get();
-    scanner.NextFileExecute();
+    scanner.ScanCollection(input);
     const Lines& lines = level_lines.lines();
 
     check(!lines.empty() && lines.back() == "E", "the last line is not \"E\"");

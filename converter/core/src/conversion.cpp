@@ -1,14 +1,13 @@
 #include "caisson/conversion.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <memory>
+#include <filesystem>
 #include <optional>
+#include <system_error>
+#include <vector>
 
-#include "caisson/sysutils.h"
+#include "caisson/report.h"
 
 namespace caisson {
 
@@ -16,39 +15,59 @@ std::string LevelTextName(std::size_t fileNumber) {
     return Format("crates%02lu.txt", static_cast<unsigned long>(fileNumber));
 }
 
+ECollectionOverwrite::ECollectionOverwrite(const std::string& levelText,
+                                           const std::string& collection)
+    : Exception("The level text " + levelText + " would overwrite the collection " + collection) {}
+
 namespace {
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
+// Who a path names: the file (device and inode) when it exists, else the
+// path with the links of its existing part followed.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
 
-  private:
-    int fd_;
+    bool operator==(const FileIdentity& other) const {
+        if (exists != other.exists) return false;
+        return exists ? device == other.device && inode == other.inode : path == other.path;
+    }
 };
 
-bool ReadAll(int fd, char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t got = ::read(fd, data, length);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return false;  // the file is shorter than it was
-        data += got;
-        length -= static_cast<std::size_t>(got);
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
     }
-    return true;
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    identity.path = error ? path : resolved.string();
+    return identity;
 }
 
-enum class EntryKind { Scanned, Oversize, Unreadable };
-
 }  // namespace
+
+void CheckCollectionsSpared(const TStrings& entries, const std::string& folder) {
+    const std::size_t count = entries.Count();
+    std::vector<std::pair<FileIdentity, std::string>> collections;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string path = entries.Get(i);
+        collections.emplace_back(IdentityOf(path), std::move(path));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string levelText = JoinPath(folder, LevelTextName(i));
+        const FileIdentity identity = IdentityOf(levelText);
+        for (const auto& [collection, path] : collections) {
+            if (collection == identity) throw ECollectionOverwrite(levelText, path);
+        }
+    }
+}
 
 void LevelConverter::MakeLevelTexts(const TStrings& entries, const std::string& folder,
                                     TStrings& report) {
@@ -58,6 +77,7 @@ void LevelConverter::MakeLevelTexts(const TStrings& entries, const std::string& 
                                static_cast<unsigned long>(count),
                                static_cast<unsigned long>(MaxEntries)));
     }
+    CheckCollectionsSpared(entries, folder);
 
     report.Clear();
     for (std::size_t i = 0; i < count; ++i) LevelCounts[i] = 0;
@@ -65,46 +85,23 @@ void LevelConverter::MakeLevelTexts(const TStrings& entries, const std::string& 
 
     for (std::size_t i = 0; i < count; ++i) {
         const std::string path = entries.Get(i);
-        EntryKind kind = EntryKind::Unreadable;
+        ReportMark mark = ReportMark::Unreadable;
+        Scanner.LevelCount = 0;
         {
-            // A path with a NUL byte cannot name a file; open would see only
-            // its first part.
-            const bool nameable = path.find('\0') == std::string::npos;
-            // O_NONBLOCK: opening a FIFO must not wait for a writer.
-            FileDescriptor file(
-                nameable ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
-            struct stat info {};
-            if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-                const auto length = static_cast<std::uint64_t>(info.st_size);
-                if (length > MaxCollectionSize) {
-                    kind = EntryKind::Oversize;
-                } else {
-                    const auto size = static_cast<std::size_t>(length);
-                    std::unique_ptr<char[]> buffer(new char[size + 1]);
-                    if (ReadAll(file.get(), buffer.get(), size)) {
-                        buffer[size] = '\0';
-                        kind = EntryKind::Scanned;
-                        Scanner.FileBuffer = buffer.get();
-                        Scanner.NextFileExecute();
-                        Scanner.FileBuffer = nullptr;
-                        buffer.reset();
-                        LevelLines.SaveToFile(JoinPath(folder, LevelTextName(i)));
-                    }
-                }
+            CollectionRead collection = ReadCollection(path);
+            if (collection.status == CollectionStatus::Oversize) mark = ReportMark::Oversize;
+            if (collection.status == CollectionStatus::Read) {
+                mark = ReportMark::None;
+                Scanner.ScanCollection(collection.bytes);
+                collection = {};  // the bytes are released before the write
+                LevelLines.SaveToFile(JoinPath(folder, LevelTextName(i)));
             }
         }
-        if (kind != EntryKind::Scanned) Scanner.LevelCount = 0;
         LevelCounts[i] = Scanner.LevelCount;
-
-        std::string line =
-            Format("FileNum : %02lu - Levels : %03d - FileName : %s", static_cast<unsigned long>(i),
-                   LevelCounts[i], ExtractFileName(path).c_str());
-        if (kind == EntryKind::Oversize) line += " - SKIPPED (OVERSIZE)";
-        if (kind == EntryKind::Unreadable) line += " - SKIPPED (UNREADABLE)";
-        report.Add(line);
-        if (kind == EntryKind::Scanned) total += LevelCounts[i];
+        report.Add(ReportLine(i, LevelCounts[i], ExtractFileName(path), mark));
+        if (mark == ReportMark::None) total += LevelCounts[i];
     }
-    report.Add("TotalLevels : " + Format("%d", total));
+    report.Add(TotalLine(total));
 }
 
 }  // namespace caisson

@@ -45,21 +45,29 @@ const char* Find(const Tag& tag, const char* from, const char* limit) {
 
 }  // namespace
 
+void LevelScanner::ScanCollection(std::string_view bytes) {
+    FileBuffer_ = bytes.data() != nullptr ? bytes.data() : "";
+    const void* nul = std::memchr(FileBuffer_, '\0', bytes.size());
+    BufferEnd_ = nul != nullptr ? static_cast<const char*>(nul) : FileBuffer_ + bytes.size();
+    NextFileExecute();
+    FileBuffer_ = BufferEnd_ = ScanPos_ = LevelEnd_ = CollectionEnd_ = nullptr;
+}
+
 void LevelScanner::NextFileExecute() {
+    if (FileBuffer_ == nullptr) return;
     LevelLines->Clear();
-    ScanPos = FileBuffer;
-    BufferEnd_ = FileBuffer != nullptr ? FileBuffer + std::strlen(FileBuffer) : nullptr;
-    CollectionEnd = Find(kCollectionEnd, ScanPos, BufferEnd_);
-    LevelEnd = nullptr;
+    ScanPos_ = FileBuffer_;
+    CollectionEnd_ = Find(kCollectionEnd, ScanPos_, BufferEnd_);
+    LevelEnd_ = nullptr;
     LevelCount = 0;
     // A level is read while one begins before the collection's end tag. In
     // the usual layout (at most 9 characters between the last "</Level>" and
     // "</LevelCollection>") this is the same as reading while at least 10
     // characters remain before that tag.
-    while (CollectionEnd != nullptr) {
-        const char* start = Find(kLevelStart, ScanPos, CollectionEnd);
+    while (CollectionEnd_ != nullptr) {
+        const char* start = Find(kLevelStart, ScanPos_, CollectionEnd_);
         if (start == nullptr) break;
-        ScanPos = start;
+        ScanPos_ = start;
         NextLevelExecute();
         ++LevelCount;
     }
@@ -67,37 +75,39 @@ void LevelScanner::NextFileExecute() {
 }
 
 void LevelScanner::NextLevelExecute() {
+    if (FileBuffer_ == nullptr) return;
     LevelLines->Add("L");
-    const char* limit = CollectionEnd != nullptr ? CollectionEnd : BufferEnd_;
-    const char* start = Find(kLevelStart, ScanPos, limit);
+    const char* limit = CollectionEnd_ != nullptr ? CollectionEnd_ : BufferEnd_;
+    const char* start = Find(kLevelStart, ScanPos_, limit);
     if (start == nullptr) {
         // No level here: an empty one that ends the collection.
-        ScanPos = LevelEnd = limit;
+        ScanPos_ = LevelEnd_ = limit;
         return;
     }
     // A level without its end tag runs to the end of the collection.
     const char* end = Find(kLevelEnd, start + kLevelStart.text.size(), limit);
-    LevelEnd = end != nullptr ? end : limit;
-    ScanPos = start;
+    LevelEnd_ = end != nullptr ? end : limit;
+    ScanPos_ = start;
     // Each row is sought only inside the level. In the usual layout (at least
     // 9 characters between a row and the end tag when another row follows,
     // at most 8 after the last) this reads exactly the rows that are there.
-    while (ScanPos < LevelEnd) NextLineExecute();
-    ScanPos = end != nullptr ? LevelEnd + kLevelEnd.text.size() : LevelEnd;
+    while (ScanPos_ < LevelEnd_) NextLineExecute();
+    ScanPos_ = end != nullptr ? LevelEnd_ + kLevelEnd.text.size() : LevelEnd_;
 }
 
 void LevelScanner::NextLineExecute() {
-    const char* row = Find(kRowStart, ScanPos, LevelEnd);
+    if (FileBuffer_ == nullptr) return;
+    const char* row = Find(kRowStart, ScanPos_, LevelEnd_);
     const char* text = row != nullptr ? row + kRowStart.text.size() : nullptr;
-    const char* end = Find(kRowEnd, text, LevelEnd);
+    const char* end = Find(kRowEnd, text, LevelEnd_);
     if (end == nullptr) {
         // No row is left in the level: an unclosed one is no row either.
-        ScanPos = LevelEnd;
+        ScanPos_ = LevelEnd_;
         return;
     }
     LevelLines->Add(std::string_view(text, static_cast<std::size_t>(end - text)));
     // On the closing '>' of "</L>".
-    ScanPos = end + kRowEnd.text.size() - 1;
+    ScanPos_ = end + kRowEnd.text.size() - 1;
 }
 
 }  // namespace caisson

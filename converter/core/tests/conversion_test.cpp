@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "caisson/report.h"
 #include "caisson/sysutils.h"
 #include "collections.h"
 #include "test_files.h"
@@ -16,10 +16,10 @@
 namespace caisson {
 namespace {
 
-using caisson::testing::Exists;
 using caisson::testing::FolderNames;
 using caisson::testing::NumberedLevels;
 using caisson::testing::NumberedLevelsText;
+using caisson::testing::OldLevelText;
 using caisson::testing::Padded;
 using caisson::testing::ReadFile;
 using caisson::testing::TempDir;
@@ -34,84 +34,94 @@ struct Conversion {
     void Make(const std::string& folder) { converter.MakeLevelTexts(entries, folder, report); }
 };
 
-TEST(MakeLevelTexts, ReportsEachEntryAndTheTotal) {
+constexpr ReportMark kOversize = ReportMark::Oversize;
+constexpr ReportMark kUnreadable = ReportMark::Unreadable;
+
+// Collections of every kind in sets/; out/ holds an old crates00.txt to
+// crates09.txt, so that a case shows which level texts the run wrote and
+// which it left alone.
+class MakeLevelTextsRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* folder : {"sets", "sets/a", "sets/b", "sets/folder.slc", "out"}) {
+            ::mkdir((dir / folder).c_str(), 0755);
+        }
+        WriteFile(dir / "sets/first.slc", NumberedLevels(12));
+        WriteFile(dir / "sets/empty.slc", "");
+        WriteFile(dir / "sets/exact.slc", Padded(NumberedLevels(3), 65536));
+        WriteFile(dir / "sets/big.slc", Padded(NumberedLevels(3), 65537));
+        WriteFile(dir / "sets/mega.slc", Padded(NumberedLevels(3), 1 << 20));
+        WriteFile(dir / "sets/thousand.slc", NumberedLevels(1000));
+        WriteFile(dir / "sets/many.slc", NumberedLevels(1234));
+        WriteFile(dir / "sets/a/x.slc", NumberedLevels(2));
+        WriteFile(dir / "sets/b/x.slc", NumberedLevels(5));
+        ::mkfifo((dir / "sets/pipe.slc").c_str(), 0644);
+        for (std::size_t i = 0; i < 10; ++i)
+            WriteFile(dir / "out/" + LevelTextName(i), OldLevelText(i));
+    }
+
     TempDir dir;
-    ::mkdir((dir / "sets").c_str(), 0755);
-    ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "sets/first.slc", NumberedLevels(12));
-    WriteFile(dir / "big.slc", Padded(NumberedLevels(1), 65537));
+};
 
-    Conversion run;
-    run.entries.Add(dir / "sets/first.slc");
-    run.entries.Add(dir / "big.slc");
-    run.Make(dir / "out");
-
-    EXPECT_EQ(run.report.lines(),
-              (Lines{"FileNum : 00 - Levels : 012 - FileName : first.slc",
-                     "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)",
-                     "TotalLevels : 12"}));
-    EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
-    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevelsText(12));
-    EXPECT_EQ(run.converter.LevelCounts[0], 12);
-    EXPECT_EQ(run.converter.LevelCounts[1], 0);
-}
-
-TEST(MakeLevelTexts, EmptyListGivesTheTotalAlone) {
-    TempDir dir;
-    Conversion run;
-    run.report.Add("from an earlier run");
-    run.Make(dir.path());
-    EXPECT_EQ(run.report.lines(), Lines{"TotalLevels : 0"});
-    EXPECT_TRUE(FolderNames(dir.path()).empty());
-}
-
-// One entry of a given size; the folder holds an older crates00.txt.
-TEST(MakeLevelTexts, DecidesOnTheLengthAlone) {
-    const std::string old(1000, 'x');
+TEST_F(MakeLevelTextsRun, ReportsAndWritesEachEntry) {
     struct Case {
         const char* name;
-        std::string content;
-        const char* line;
-        const char* total;
-        std::optional<std::string> levelText;  // none: the old file stays
+        Lines entries;  // in sets/
+        Lines report;
+        std::map<std::size_t, std::string> written;  // file number: its new level text
     };
+    const std::string pipe = "pipe.slc";
+    // clang-format off
     const Case cases[] = {
-        {"0 bytes", "", "FileNum : 00 - Levels : 000 - FileName : c.slc", "TotalLevels : 0",
-         "E\r\n"},
-        {"65536 bytes", Padded(NumberedLevels(3), 65536),
-         "FileNum : 00 - Levels : 003 - FileName : c.slc", "TotalLevels : 3",
-         NumberedLevelsText(3)},
-        {"65537 bytes", Padded(NumberedLevels(3), 65537),
-         "FileNum : 00 - Levels : 000 - FileName : c.slc - SKIPPED (OVERSIZE)", "TotalLevels : 0",
-         std::nullopt},
-        {"1 MB", Padded(NumberedLevels(3), 1 << 20),
-         "FileNum : 00 - Levels : 000 - FileName : c.slc - SKIPPED (OVERSIZE)", "TotalLevels : 0",
-         std::nullopt},
+        {"an entry and an oversize one", {"first.slc", "big.slc"},
+         {ReportLine(0, 12, "first.slc"), ReportLine(1, 0, "big.slc", kOversize), TotalLine(12)},
+         {{0, NumberedLevelsText(12)}}},
+        {"empty list", {}, {TotalLine(0)}, {}},
+        {"0 bytes", {"empty.slc"}, {ReportLine(0, 0, "empty.slc"), TotalLine(0)}, {{0, "E\r\n"}}},
+        {"65536 bytes", {"exact.slc"}, {ReportLine(0, 3, "exact.slc"), TotalLine(3)},
+         {{0, NumberedLevelsText(3)}}},
+        {"65537 bytes", {"big.slc"}, {ReportLine(0, 0, "big.slc", kOversize), TotalLine(0)}, {}},
+        {"1 MB", {"mega.slc"}, {ReportLine(0, 0, "mega.slc", kOversize), TotalLine(0)}, {}},
+        {"all oversize", {"big.slc", "mega.slc"},
+         {ReportLine(0, 0, "big.slc", kOversize), ReportLine(1, 0, "mega.slc", kOversize), TotalLine(0)},
+         {}},
+        {"counts above 999", {"thousand.slc", "many.slc"},
+         {ReportLine(0, 1000, "thousand.slc"), ReportLine(1, 1234, "many.slc"), TotalLine(2234)},
+         {{0, NumberedLevelsText(1000)}, {1, NumberedLevelsText(1234)}}},
+        {"the same path or name twice", {"a/x.slc", "a/x.slc", "b/x.slc"},
+         {ReportLine(0, 2, "x.slc"), ReportLine(1, 2, "x.slc"), ReportLine(2, 5, "x.slc"), TotalLine(9)},
+         {{0, NumberedLevelsText(2)}, {1, NumberedLevelsText(2)}, {2, NumberedLevelsText(5)}}},
+        {"what cannot be read is skipped", {"a/x.slc", "missing.slc", "folder.slc", pipe, "a/x.slc"},
+         {ReportLine(0, 2, "x.slc"), ReportLine(1, 0, "missing.slc", kUnreadable),
+          ReportLine(2, 0, "folder.slc", kUnreadable), ReportLine(3, 0, "pipe.slc", kUnreadable),
+          ReportLine(4, 2, "x.slc"), TotalLine(4)},
+         {{0, NumberedLevelsText(2)}, {4, NumberedLevelsText(2)}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        WriteFile(dir / "c.slc", c.content);
-        WriteFile(dir / "crates00.txt", old);
+        for (std::size_t i = 0; i < 10; ++i)
+            WriteFile(dir / "out/" + LevelTextName(i), OldLevelText(i));
         Conversion run;
-        run.entries.Add(dir / "c.slc");
-        run.Make(dir.path());
-        EXPECT_EQ(run.report.lines(), (Lines{c.line, c.total}));
-        EXPECT_EQ(ReadFile(dir / "crates00.txt"), c.levelText.value_or(old));
-    }
-}
+        run.converter.LevelCounts.fill(77);  // left by an earlier run
+        run.report.Add("from an earlier run");
+        for (const std::string& entry : c.entries) run.entries.Add(dir / "sets/" + entry);
+        run.Make(dir / "out");
 
-TEST(MakeLevelTexts, AllOversizeWritesNothing) {
-    TempDir dir;
-    ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "a.slc", Padded(NumberedLevels(2), 70000));
-    Conversion run;
-    run.entries.Add(dir / "a.slc");
-    run.entries.Add(dir / "a.slc");
-    run.Make(dir / "out");
-    EXPECT_EQ(run.report.Count(), 3u);
-    EXPECT_EQ(run.report.Get(2), "TotalLevels : 0");
-    EXPECT_TRUE(FolderNames(dir / "out").empty());
+        EXPECT_EQ(run.report.lines(), c.report);
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            const std::string count = c.report[i].substr(c.report[i].find("Levels : ") + 9);
+            EXPECT_EQ(run.converter.LevelCounts[i], std::stoi(count)) << i;
+        }
+        EXPECT_EQ(run.converter.LevelCounts[c.entries.size()], 77);
+        EXPECT_EQ(FolderNames(dir / "out").size(), 10u);
+        for (std::size_t i = 0; i < 10; ++i) {
+            const auto written = c.written.find(i);
+            EXPECT_EQ(ReadFile(dir / "out/" + LevelTextName(i)),
+                      written != c.written.end() ? written->second : OldLevelText(i))
+                << i;
+        }
+    }
 }
 
 TEST(MakeLevelTexts, NumbersAllTwoHundredFiftySixEntries) {
@@ -123,11 +133,9 @@ TEST(MakeLevelTexts, NumbersAllTwoHundredFiftySixEntries) {
     run.Make(dir / "out");
 
     ASSERT_EQ(run.report.Count(), 257u);
-    EXPECT_EQ(run.report.Get(9), "FileNum : 09 - Levels : 001 - FileName : one.slc");
-    EXPECT_EQ(run.report.Get(99), "FileNum : 99 - Levels : 001 - FileName : one.slc");
-    EXPECT_EQ(run.report.Get(100), "FileNum : 100 - Levels : 001 - FileName : one.slc");
-    EXPECT_EQ(run.report.Get(255), "FileNum : 255 - Levels : 001 - FileName : one.slc");
-    EXPECT_EQ(run.report.Get(256), "TotalLevels : 256");
+    for (std::size_t i = 0; i < MaxEntries; ++i)
+        EXPECT_EQ(run.report.Get(i), ReportLine(i, 1, "one.slc"));
+    EXPECT_EQ(run.report.Get(256), TotalLine(256));
     const auto names = FolderNames(dir / "out");
     EXPECT_EQ(names.size(), 256u);
     for (const char* name :
@@ -147,89 +155,68 @@ TEST(MakeLevelTexts, RefusesMoreEntriesThanSlotsBeforeWriting) {
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"one.slc"});
 }
 
-TEST(MakeLevelTexts, PrintsCountsAboveNineHundredNinetyNineInFull) {
-    TempDir dir;
-    WriteFile(dir / "a.slc", NumberedLevels(1000));
-    WriteFile(dir / "b.slc", NumberedLevels(1234));
-    Conversion run;
-    run.entries.Add(dir / "a.slc");
-    run.entries.Add(dir / "b.slc");
-    run.Make(dir.path());
-    EXPECT_EQ(run.report.lines(),
-              (Lines{"FileNum : 00 - Levels : 1000 - FileName : a.slc",
-                     "FileNum : 01 - Levels : 1234 - FileName : b.slc", "TotalLevels : 2234"}));
-}
+// A run whose level text would replace one of its own collections is
+// refused before anything is written, whatever way the two names meet.
+TEST(MakeLevelTexts, RefusesToWriteOverItsOwnCollections) {
+    struct Case {
+        const char* name;
+        Lines entries;           // in the test's folder
+        const char* levelText;   // the one the message names, in the test's folder
+        const char* collection;  // the entry the message names
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a later entry",               {"a.slc", "out/crates01.txt"},      "out/crates01.txt", "out/crates01.txt"},
+        {"its own level text",          {"out/crates00.txt"},               "out/crates00.txt", "out/crates00.txt"},
+        {"another spelling",            {"a.slc", "out/../out/crates01.txt"}, "out/crates01.txt", "out/../out/crates01.txt"},
+        {"level text links to it",      {"a.slc", "b.slc", "c.slc"},        "out/crates02.txt", "c.slc"},
+        {"it links to the level text",  {"a.slc", "link.slc"},              "out/crates00.txt", "link.slc"},
+        {"a hard link",                 {"hard.slc"},                       "out/crates00.txt", "hard.slc"},
+        {"a level text to be made",     {"a.slc", "b.slc", "a.slc", "a.slc", "a.slc", "out/crates04.txt"},
+                                                                            "out/crates04.txt", "out/crates04.txt"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::mkdir((dir / "out").c_str(), 0755);
+        for (const char* name : {"a.slc", "b.slc", "c.slc"})
+            WriteFile(dir / name, NumberedLevels(1));
+        WriteFile(dir / "out/crates00.txt", NumberedLevels(2));
+        WriteFile(dir / "out/crates01.txt", NumberedLevels(3));
+        ::symlink((dir / "c.slc").c_str(), (dir / "out/crates02.txt").c_str());
+        ::symlink("out/crates00.txt", (dir / "link.slc").c_str());
+        ::link((dir / "out/crates00.txt").c_str(), (dir / "hard.slc").c_str());
+        const auto before = FolderNames(dir / "out");
 
-TEST(MakeLevelTexts, ConvertsTheSamePathOrNameUnderEachNumber) {
-    TempDir dir;
-    ::mkdir((dir / "a").c_str(), 0755);
-    ::mkdir((dir / "b").c_str(), 0755);
-    ::mkdir((dir / "out").c_str(), 0755);
-    WriteFile(dir / "a/x.slc", NumberedLevels(2));
-    WriteFile(dir / "b/x.slc", NumberedLevels(5));
-    Conversion run;
-    run.entries.Add(dir / "a/x.slc");
-    run.entries.Add(dir / "a/x.slc");
-    run.entries.Add(dir / "b/x.slc");
-    run.Make(dir / "out");
-    EXPECT_EQ(run.report.lines(),
-              (Lines{"FileNum : 00 - Levels : 002 - FileName : x.slc",
-                     "FileNum : 01 - Levels : 002 - FileName : x.slc",
-                     "FileNum : 02 - Levels : 005 - FileName : x.slc", "TotalLevels : 9"}));
-    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevelsText(2));
-    EXPECT_EQ(ReadFile(dir / "out/crates01.txt"), NumberedLevelsText(2));
-    EXPECT_EQ(ReadFile(dir / "out/crates02.txt"), NumberedLevelsText(5));
-}
-
-TEST(MakeLevelTexts, SkipsWhatCannotBeReadAndGoesOn) {
-    TempDir dir;
-    ::mkdir((dir / "out").c_str(), 0755);
-    ::mkdir((dir / "folder.slc").c_str(), 0755);
-    ::mkfifo((dir / "pipe.slc").c_str(), 0644);
-    WriteFile(dir / "ok.slc", NumberedLevels(2));
-    for (const char* name : {"crates01.txt", "crates02.txt", "crates03.txt"}) {
-        WriteFile(dir / "out" + "/" + name, "old");
-    }
-    Conversion run;
-    run.entries.Add(dir / "ok.slc");
-    run.entries.Add(dir / "missing.slc");
-    run.entries.Add(dir / "folder.slc");
-    run.entries.Add(dir / "pipe.slc");
-    run.entries.Add(dir / "ok.slc");
-    run.Make(dir / "out");
-    EXPECT_EQ(run.report.lines(),
-              (Lines{"FileNum : 00 - Levels : 002 - FileName : ok.slc",
-                     "FileNum : 01 - Levels : 000 - FileName : missing.slc - SKIPPED (UNREADABLE)",
-                     "FileNum : 02 - Levels : 000 - FileName : folder.slc - SKIPPED (UNREADABLE)",
-                     "FileNum : 03 - Levels : 000 - FileName : pipe.slc - SKIPPED (UNREADABLE)",
-                     "FileNum : 04 - Levels : 002 - FileName : ok.slc", "TotalLevels : 4"}));
-    for (const char* name : {"crates01.txt", "crates02.txt", "crates03.txt"}) {
-        EXPECT_EQ(ReadFile(dir / "out" + "/" + name), "old") << name;
-    }
-    EXPECT_EQ(ReadFile(dir / "out/crates04.txt"), NumberedLevelsText(2));
-}
-
-// Files of the kernel's attribute system claim a length that a read does not
-// deliver: the read comes up short.
-TEST(MakeLevelTexts, SkipsAFileThatReadsShort) {
-    std::string shortFile;
-    for (const char* path :
-         {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
-        struct stat info {};
-        if (::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, R_OK) == 0 &&
-            static_cast<std::size_t>(info.st_size) > ReadFile(path).size()) {
-            shortFile = path;
-            break;
+        Conversion run;
+        for (const std::string& entry : c.entries) run.entries.Add(dir / entry);
+        run.report.Add("earlier");
+        try {
+            run.Make(dir / "out");
+            ADD_FAILURE() << "no error";
+        } catch (const ECollectionOverwrite& error) {
+            EXPECT_EQ(std::string(error.what()), "The level text " + dir / c.levelText +
+                                                     " would overwrite the collection " +
+                                                     dir / c.collection);
         }
+        EXPECT_EQ(run.report.lines(), Lines{"earlier"});
+        EXPECT_EQ(FolderNames(dir / "out"), before);
+        EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevels(2));
+        EXPECT_EQ(ReadFile(dir / "out/crates01.txt"), NumberedLevels(3));
+        EXPECT_EQ(ReadFile(dir / "c.slc"), NumberedLevels(1));
     }
-    if (shortFile.empty()) GTEST_SKIP() << "no file here whose read comes up short";
+}
+
+TEST(MakeLevelTexts, ConvertsACollectionThatNoLevelTextOfTheRunNames) {
     TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "out/crates05.txt", NumberedLevels(2));
     Conversion run;
-    run.entries.Add(shortFile);
-    run.Make(dir.path());
-    EXPECT_EQ(run.report.Get(0), "FileNum : 00 - Levels : 000 - FileName : " +
-                                     ExtractFileName(shortFile) + " - SKIPPED (UNREADABLE)");
-    EXPECT_TRUE(FolderNames(dir.path()).empty());
+    run.entries.Add(dir / "out/crates05.txt");
+    run.Make(dir / "out");
+    EXPECT_EQ(run.report.lines(), (Lines{ReportLine(0, 2, "crates05.txt"), TotalLine(2)}));
+    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevelsText(2));
 }
 
 // Collections in the layouts that level editors write.

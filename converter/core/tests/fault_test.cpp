@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "caisson/conversion.h"
+#include "caisson/report.h"
 #include "caisson/sysutils.h"
 #include "collections.h"
 #include "test_files.h"
@@ -92,8 +93,7 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
                 : std::string("EWriteError: Erreur d'écriture dans le flux\n");
         const char* const names[] = {"small.slc", "big.slc", "small.slc"};
         for (std::size_t i = 0; i < c.failing; ++i) {
-            expected += Format("FileNum : %02zu - Levels : %03d - FileName : %s\n", i, kLevels[i],
-                               names[i]);
+            expected += ReportLine(i, kLevels[i], names[i]) + "\n";
         }
         expected += "LevelCounts:";
         for (std::size_t i = 0; i < 3; ++i) {

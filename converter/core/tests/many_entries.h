@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "caisson/report.h"
 #include "collections.h"
 #include "test_files.h"
 
@@ -90,7 +91,7 @@ inline ManyCollections MakeManyCollections(const std::string& folder) {
         const std::string path = folder + "/" + name;
         const std::string collection = ManyCollectionsLevels(i, levels);
         std::int32_t count = 0;
-        std::string mark;
+        ReportMark mark = ReportMark::None;
         bool written = true;
         switch (kind) {
             case CollectionKind::Valid:
@@ -106,16 +107,16 @@ inline ManyCollections MakeManyCollections(const std::string& folder) {
                 break;
             case CollectionKind::Oversize:
                 WriteFile(path, Padded(collection, 65537));
-                mark = " - SKIPPED (OVERSIZE)";
+                mark = ReportMark::Oversize;
                 written = false;
                 break;
             case CollectionKind::Missing:
-                mark = " - SKIPPED (UNREADABLE)";
+                mark = ReportMark::Unreadable;
                 written = false;
                 break;
             case CollectionKind::Folder:
                 if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir " + path);
-                mark = " - SKIPPED (UNREADABLE)";
+                mark = ReportMark::Unreadable;
                 written = false;
                 break;
             case CollectionKind::Utf16: {
@@ -137,16 +138,14 @@ inline ManyCollections MakeManyCollections(const std::string& folder) {
         many.names.push_back(name);
         many.kinds.push_back(kind);
         many.counts.push_back(count);
-        many.report.push_back("FileNum : " + ZeroPadded(i, 2) +
-                              " - Levels : " + ZeroPadded(static_cast<std::size_t>(count), 3) +
-                              " - FileName : " + name + mark);
+        many.report.push_back(ReportLine(i, count, name, mark));
         if (written) {
             many.levelTexts["crates" + ZeroPadded(i, 2) + ".txt"] =
                 ManyCollectionsLevelText(i, count);
         }
         total += count;
     }
-    many.report.push_back("TotalLevels : " + std::to_string(total));
+    many.report.push_back(TotalLine(total));
     return many;
 }
 

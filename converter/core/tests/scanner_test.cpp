@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,13 +15,11 @@ using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 using Level = std::vector<std::string>;  // the rows of one level
 
-// Scans bytes (a NUL is added after them) and returns the level text lines.
+// Scans bytes and returns the level text lines.
 Lines Scan(const std::string& bytes, std::int32_t* levelCount = nullptr) {
     TStringList lines;
     LevelScanner scanner(lines);
-    const std::string buffer = bytes + '\0';
-    scanner.FileBuffer = buffer.data();
-    scanner.NextFileExecute();
+    scanner.ScanCollection(bytes);
     if (levelCount != nullptr) *levelCount = scanner.LevelCount;
     return lines.lines();
 }
@@ -262,14 +261,37 @@ TEST(Scanner, AgreesWithTheClassicRuleOnItsLayouts) {
 TEST(Scanner, StartsAfreshForEveryFile) {
     TStringList lines;
     LevelScanner scanner(lines);
-    const std::string first = Collection(kTwoLevels) + '\0';
-    const std::string second = std::string("</LevelCollection>") + '\0';
-    scanner.FileBuffer = first.data();
-    scanner.NextFileExecute();
-    scanner.FileBuffer = second.data();
-    scanner.NextFileExecute();
+    scanner.ScanCollection(Collection(kTwoLevels));
+    scanner.ScanCollection("</LevelCollection>");
     EXPECT_EQ(lines.lines(), Lines{"E"});
     EXPECT_EQ(scanner.LevelCount, 0);
+}
+
+// The steps work only inside a scan: outside one there is no collection.
+TEST(Scanner, StepsOutsideAScanChangeNothing) {
+    TStringList lines{"kept"};
+    LevelScanner scanner(lines);
+    scanner.LevelCount = 7;
+    scanner.NextFileExecute();
+    scanner.NextLevelExecute();
+    scanner.NextLineExecute();
+    EXPECT_EQ(lines.lines(), Lines{"kept"});
+    EXPECT_EQ(scanner.LevelCount, 7);
+}
+
+// The collection ends with its bytes: no terminator is needed after them,
+// and nothing past them is read (the sanitizer build would see it).
+TEST(Scanner, ReadsNoFurtherThanTheBytesGiven) {
+    const std::string text = Collection(kTwoLevels);
+    const std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    TStringList lines;
+    LevelScanner scanner(lines);
+    scanner.ScanCollection(std::string_view(exact.get(), text.size()));
+    EXPECT_EQ(lines.lines(), Scan(text));
+    // Cut inside the collection's end tag: no end, no level.
+    scanner.ScanCollection(std::string_view(exact.get(), text.find("</LevelCollection>") + 17));
+    EXPECT_EQ(lines.lines(), Lines{"E"});
 }
 
 }  // namespace

@@ -7,16 +7,30 @@
 #include <cstdint>
 #include <string>
 
+#include "caisson/collection.h"
 #include "caisson/scanner.h"
 #include "caisson/strings.h"
+#include "caisson/sysutils.h"
 
 namespace caisson {
 
-inline constexpr std::size_t MaxEntries = 256;             // slots of LevelCounts
-inline constexpr std::uint64_t MaxCollectionSize = 65536;  // larger files are skipped
+inline constexpr std::size_t MaxEntries = 256;  // slots of LevelCounts
 
 // "crates%02d.txt" for a file number.
 std::string LevelTextName(std::size_t fileNumber);
+
+// A run that would write a level text over one of its own collections.
+class ECollectionOverwrite : public Exception {
+  public:
+    ECollectionOverwrite(const std::string& levelText, const std::string& collection);
+};
+
+// Throws ECollectionOverwrite when a level text that a run over entries into
+// folder may write (cratesNN.txt for every file number of the list) is the
+// same file as a listed collection: the same file when both exist (symbolic
+// links followed), else the same path once the links of its existing part
+// are followed. Changes nothing.
+void CheckCollectionsSpared(const TStrings& entries, const std::string& folder);
 
 class LevelConverter {
   public:
@@ -25,19 +39,15 @@ class LevelConverter {
     std::array<std::int32_t, MaxEntries> LevelCounts{};
 
     // Converts entries (collection paths, at most MaxEntries) in list order
-    // into folder and fills report (emptied first) with one line per entry
-    // and the total line:
-    //   FileNum : 00 - Levels : 012 - FileName : first.slc
-    //   FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)
-    //   FileNum : 02 - Levels : 000 - FileName : gone.slc - SKIPPED (UNREADABLE)
-    //   TotalLevels : 12
-    // Oversize entries (more than MaxCollectionSize bytes, judged on the
-    // length alone) and entries that cannot be opened or read in full get
-    // count 000, their mark and no level text. A level text that cannot be
-    // written ends the run with EFCreateError or EWriteError: that entry and
-    // later ones get no line, and no total. More than MaxEntries entries are
-    // refused with Exception before anything is changed. At most one
-    // collection's bytes are held at a time.
+    // into folder and fills report (emptied first) with one ReportLine per
+    // entry and the TotalLine. Oversize entries and entries that cannot be
+    // read (ReadCollection) get count 000, their mark and no level text. A
+    // level text that cannot be written ends the run with EFCreateError or
+    // EWriteError: that entry and later ones get no line, and no total.
+    // More than MaxEntries entries (Exception) and a run that would write
+    // over one of its collections (ECollectionOverwrite) are refused before
+    // anything is changed. At most one collection's bytes are held at a
+    // time.
     void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report);
 };
 

@@ -17,6 +17,7 @@
 // its "</L>" ends the level's rows. Each scan is linear in the buffer's size.
 
 #include <cstdint>
+#include <string_view>
 
 #include "caisson/strings.h"
 
@@ -26,33 +27,37 @@ class LevelScanner {
   public:
     explicit LevelScanner(TStrings& levelLines) : LevelLines(&levelLines) {}
 
-    // Input: the collection's bytes followed by at least one NUL byte. The
-    // scanner reads it up to its first NUL byte and never writes to it.
-    const char* FileBuffer = nullptr;
-    // Output: the level text; cleared and filled by NextFileExecute.
+    // Output: the level text; cleared and filled by each scan.
     TStrings* LevelLines;
     // Output: the number of "L" lines of the last scan.
     std::int32_t LevelCount = 0;
 
-    // Cursor state, meaningful only during a scan.
-    const char* ScanPos = nullptr;
-    const char* LevelEnd = nullptr;
-    const char* CollectionEnd = nullptr;  // nullptr when there is none
+    // Scans one collection: bytes, read up to the first NUL byte among them
+    // (the collection ends there) and never beyond bytes' end. Clears
+    // LevelLines, appends every level and "E", sets LevelCount. The scanner
+    // keeps no reference to bytes once it returns.
+    void ScanCollection(std::string_view bytes);
 
-    // One whole collection: clears LevelLines, appends every level and "E",
+    // The steps of a scan. They work on the collection that ScanCollection
+    // is scanning; called at any other time they change nothing.
+    // The whole collection: clears LevelLines, appends every level and "E",
     // sets LevelCount.
     void NextFileExecute();
-    // Steps of NextFileExecute, relying on the state it sets up.
-    // One level, from ScanPos at or before its "<Level Id=": appends "L" and
-    // its rows, sets LevelEnd, leaves ScanPos after the level.
+    // One level, from the cursor at or before its "<Level Id=": appends "L"
+    // and its rows and leaves the cursor after the level.
     void NextLevelExecute();
-    // One row, from ScanPos before its "<L>": appends its bytes as one line
-    // and leaves ScanPos on the row's last '>'; with no row left before
-    // LevelEnd, appends nothing and leaves ScanPos on LevelEnd.
+    // One row, from the cursor before its "<L>": appends its bytes as one
+    // line and leaves the cursor on the row's last '>'; with no row left in
+    // the level, appends nothing and leaves the cursor on the level's end.
     void NextLineExecute();
 
   private:
-    const char* BufferEnd_ = nullptr;  // the first NUL byte of FileBuffer
+    // The collection under scan and the cursor; all null outside a scan.
+    const char* FileBuffer_ = nullptr;
+    const char* BufferEnd_ = nullptr;  // the first NUL byte, or the end
+    const char* ScanPos_ = nullptr;
+    const char* LevelEnd_ = nullptr;
+    const char* CollectionEnd_ = nullptr;  // nullptr when there is none
 };
 
 }  // namespace caisson

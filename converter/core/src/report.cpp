@@ -1,0 +1,29 @@
+#include "caisson/report.h"
+
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+std::string ReportLine(std::size_t fileNumber, std::int32_t levels, std::string_view fileName,
+                       ReportMark mark) {
+    std::string line = Format("FileNum : %02lu - Levels : %03d - FileName : ",
+                              static_cast<unsigned long>(fileNumber), levels);
+    line.append(fileName);
+    switch (mark) {
+        case ReportMark::None:
+            break;
+        case ReportMark::Oversize:
+            line += " - SKIPPED (OVERSIZE)";
+            break;
+        case ReportMark::Unreadable:
+            line += " - SKIPPED (UNREADABLE)";
+            break;
+    }
+    return line;
+}
+
+std::string TotalLine(std::int64_t total) {
+    return "TotalLevels : " + std::to_string(total);
+}
+
+}  // namespace caisson
