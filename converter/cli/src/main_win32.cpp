@@ -10,7 +10,9 @@
 
 // cmd.exe hands wildcards to the program: the C runtime expands them, so
 // that "caisson-cli DEST *.slc" lists every collection, as a shell would.
-extern "C" int _dowildcard = -1;
+extern "C" {
+int _dowildcard = -1;
+}
 
 int main(int argc, char** argv) {
     // The report and the messages go out byte for byte, as on Linux: no LF

@@ -4,15 +4,34 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "caisson/sysutils.h"
+#include "file_identity.h"
 
 // Linux and other POSIX systems: paths, and replacing a file by rename.
 namespace caisson {
 
 const char PathDelim = '/';
 const std::string_view FileNameDelimiters = "/";
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.volume = static_cast<std::uint64_t>(info.st_dev);
+        identity.file = static_cast<std::uint64_t>(info.st_ino);
+        return identity;
+    }
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    identity.path = error ? path : resolved.string();
+    return identity;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "caisson/sysutils.h"
+#include "file_identity.h"
 
 // Windows: paths, and replacing a file with MoveFileEx. Names are 8-bit
 // strings of the ANSI code page, so the ...A functions take them unchanged.
@@ -11,6 +12,35 @@ namespace caisson {
 
 const char PathDelim = '\\';
 const std::string_view FileNameDelimiters = "\\/:";
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    if (path.find('\0') != std::string::npos) {
+        identity.path = path;
+        return identity;
+    }
+    // Backup semantics open a folder too; no access is asked, only identity.
+    const HANDLE handle = ::CreateFileA(path.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        if (known) {
+            identity.exists = true;
+            identity.volume = info.dwVolumeSerialNumber;
+            identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+            return identity;
+        }
+    }
+    // Names that differ only in case or spelling (a\..\b, C:b) name one file.
+    char full[MAX_PATH * 4];
+    const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    identity.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
+    ::CharUpperBuffA(identity.path.data(), static_cast<DWORD>(identity.path.size()));
+    return identity;
+}
 
 namespace {
 
