@@ -88,7 +88,8 @@ bool OutputFile::open(const std::string& destination) {
     std::uniform_int_distribution<unsigned> digit(0, 35);
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string name = folder_of(destination_) + TEMPORARY_PREFIX;
-        for (int k = 0; k < 6; ++k) name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[digit(generator)]);
+        for (int k = 0; k < 6; ++k)
+            name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[digit(generator)]);
         const HeldTemporary held;
         // Shared for deleting: the control handler may remove it while open.
         const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,

@@ -102,24 +102,27 @@ struct CalcwrapCase {
 
 TEST(WindowsCalcwrap, WritesTheSameFilesAndMessagesAsOnLinux) {
     const std::string text_bytes = "L\r\n#\x1a$\r\n\r\r\n\n\x1a\x1a\r\nE\r\n";
+    const std::string ctrl_z_first = std::string(1, '\x1a') + "abc";
+    // clang-format off
     const std::vector<CalcwrapCase> cases = {
-        {"empty input",            {"-89", "DAT", "in.txt", "crates00"},         ""},
-        {"CR, LF and 0x1A",        {"-89", "DAT", "in.txt", "crates00"},         text_bytes},
-        {"0x1A first",             {"-92", "DAT", "in.txt", "crates00"},         "\x1a" "abc"},
-        {"TI-92 Plus, folder",     {"DAT", "in.txt", "name", "folder", "-92"},   text_bytes},
-        {"65512 bytes",            {"-89", "DAT", "in.txt", "big"},              AllByteValues(65512)},
-        {"65512 bytes, TI-92",     {"-92", "XYZ", "in.txt", "big"},              AllByteValues(65512)},
-        {"65513 bytes",            {"-89", "DAT", "in.txt", "big"},              AllByteValues(65513)},
-        {"name with a path",       {"-89", "DAT", "in.txt", "sub/crates01"},     text_bytes},
-        {"too few arguments",      {"-89", "DAT"},                               text_bytes},
-        {"no target",              {"DAT", "in.txt", "crates00"},                text_bytes},
-        {"invalid option",         {"-89", "DAT", "in.txt", "-x"},               text_bytes},
-        {"fifth argument",         {"-89", "DAT", "in.txt", "a", "b", "c"},      text_bytes},
-        {"invalid extension",      {"-89", "DATA", "in.txt", "crates00"},        text_bytes},
-        {"missing input",          {"-89", "DAT", "gone.txt", "crates00"},       std::nullopt},
-        {"input is a folder",      {"-89", "DAT", "sub", "crates00"},            std::nullopt},
-        {"output is a folder",     {"-89", "DAT", "in.txt", "sub/x"},            text_bytes},
+        {"empty input",        {"-89", "DAT", "in.txt", "crates00"},       ""},
+        {"CR, LF and 0x1A",    {"-89", "DAT", "in.txt", "crates00"},       text_bytes},
+        {"0x1A first",         {"-92", "DAT", "in.txt", "crates00"},       ctrl_z_first},
+        {"TI-92 Plus, folder", {"DAT", "in.txt", "name", "folder", "-92"}, text_bytes},
+        {"65512 bytes",        {"-89", "DAT", "in.txt", "big"},            AllByteValues(65512)},
+        {"65512 bytes, TI-92", {"-92", "XYZ", "in.txt", "big"},            AllByteValues(65512)},
+        {"65513 bytes",        {"-89", "DAT", "in.txt", "big"},            AllByteValues(65513)},
+        {"name with a path",   {"-89", "DAT", "in.txt", "sub/crates01"},   text_bytes},
+        {"too few arguments",  {"-89", "DAT"},                             text_bytes},
+        {"no target",          {"DAT", "in.txt", "crates00"},              text_bytes},
+        {"invalid option",     {"-89", "DAT", "in.txt", "-x"},             text_bytes},
+        {"fifth argument",     {"-89", "DAT", "in.txt", "a", "b", "c"},    text_bytes},
+        {"invalid extension",  {"-89", "DATA", "in.txt", "crates00"},      text_bytes},
+        {"missing input",      {"-89", "DAT", "gone.txt", "crates00"},     std::nullopt},
+        {"input is a folder",  {"-89", "DAT", "sub", "crates00"},          std::nullopt},
+        {"output is a folder", {"-89", "DAT", "in.txt", "sub/x"},          text_bytes},
     };
+    // clang-format on
     for (const CalcwrapCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir linux_dir;
@@ -146,8 +149,10 @@ struct CliFolders {
         for (const TempDir* dir : {&linux_dir, &windows_dir}) {
             ::mkdir((*dir / "out").c_str(), 0755);
             ::mkdir((*dir / "sets").c_str(), 0755);
-            WriteFile(*dir / "crlf.slc", ReadFile(std::string(CAISSON_TEST_DATA) + "/rooms-crlf.slc"));
-            WriteFile(*dir / "sets/lf.slc", ReadFile(std::string(CAISSON_TEST_DATA) + "/rooms-tabs.slc"));
+            WriteFile(*dir / "crlf.slc",
+                      ReadFile(std::string(CAISSON_TEST_DATA) + "/rooms-crlf.slc"));
+            WriteFile(*dir / "sets/lf.slc",
+                      ReadFile(std::string(CAISSON_TEST_DATA) + "/rooms-tabs.slc"));
             std::string numbered = NumberedLevels(120);
             numbered.erase(std::remove(numbered.begin(), numbered.end(), '\r'), numbered.end());
             WriteFile(*dir / "sets/numbered.slc", numbered);
@@ -179,9 +184,9 @@ TEST(WindowsCaissonCli, WritesTheSameLevelTextsAndReportAsOnLinux) {
     std::vector<std::string> windows_args = {"-b", WindowsPath(again / "crates.bat"),
                                              WindowsPath(again / "out")};
     for (const std::string& name : collections) {
-        windows_args.push_back(name == "sets/lf.slc" ? WindowsPath(folders.windows_dir.path()) +
-                                                           "\\sets/lf.slc"
-                                                     : WindowsPath(folders.windows_dir / name));
+        windows_args.push_back(name == "sets/lf.slc"
+                                   ? WindowsPath(folders.windows_dir.path()) + "\\sets/lf.slc"
+                                   : WindowsPath(folders.windows_dir / name));
     }
     const ProgramResult windows_paths_run =
         RunWine(CAISSON_CLI_EXE, windows_args, folders.windows_dir.path());
@@ -197,9 +202,9 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     ::mkdir((dir / "dir.old").c_str(), 0755);
     ::mkdir((dir / "out").c_str(), 0755);
     WriteFile(dir / "a.slc", NumberedLevels(2));
-    const ProgramResult run = RunWine(
-        CAISSON_CLI_EXE, {"-b", "dir.old\\crates", "out/", "a.slc", "Z:gone.slc", "x\\y/z.slc"},
-        dir.path());
+    const ProgramResult run =
+        RunWine(CAISSON_CLI_EXE,
+                {"-b", "dir.old\\crates", "out/", "a.slc", "Z:gone.slc", "x\\y/z.slc"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "FileNum : 00 - Levels : 002 - FileName : a.slc\n"
@@ -216,7 +221,7 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     ::mkdir((dir / "out/crates00.txt").c_str(), 0755);
     const ProgramResult failed = RunWine(CAISSON_CLI_EXE, {"out/", "a.slc"}, dir.path());
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "caisson-cli: Impossible de cr\xc3\xa9" "er le fichier out/\\crates00.txt\n");
+    EXPECT_EQ(failed.err, "caisson-cli: Impossible de créer le fichier out/\\crates00.txt\n");
 }
 
 // The chain on Windows: the batch file that caisson-cli.exe writes, run by
@@ -224,9 +229,9 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
 // calcwrap.exe on the PATH, makes every calculator file the Linux chain makes.
 TEST(WindowsChain, BatchFileRunByCmdMakesTheSameCalculatorFiles) {
     CliFolders folders;
-    const std::vector<std::string> args = {"-b",       "out/crates.bat",    "out",     "crlf.slc",
-                                           "sets/lf.slc", "sets/numbered.slc", "odd.slc", "big.slc",
-                                           "edge.slc"};
+    const std::vector<std::string> args = {"-b",       "out/crates.bat", "out",
+                                           "crlf.slc", "sets/lf.slc",    "sets/numbered.slc",
+                                           "odd.slc",  "big.slc",        "edge.slc"};
     const ProgramResult linux_made = RunProgram(CAISSON_CLI, args, folders.linux_dir.path());
     ASSERT_EQ(linux_made.status, 0) << linux_made.err;
     std::istringstream batch(ReadFile(folders.linux_dir / "out/crates.bat"));
@@ -244,8 +249,8 @@ TEST(WindowsChain, BatchFileRunByCmdMakesTheSameCalculatorFiles) {
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
 
     const std::map<std::string, std::string> made = Contents(folders.windows_dir / "out");
-    for (const char* name : {"crates00.89y", "crates01.89y", "crates02.89y", "crates03.89y",
-                             "crates05.89y"}) {
+    for (const char* name :
+         {"crates00.89y", "crates01.89y", "crates02.89y", "crates03.89y", "crates05.89y"}) {
         EXPECT_EQ(made.count(name), 1u) << name;
     }
     EXPECT_EQ(made, Contents(folders.linux_dir / "out"));
@@ -270,24 +275,23 @@ TEST(WindowsFailures, KeepTheOldFile) {
     struct Case {
         const char* exe;
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
+    const std::string create = "caisson-cli: Impossible de créer le fichier ";
+    // clang-format off
     const std::vector<Case> cases = {
-        {CALCWRAP_EXE, {"-89", "DAT", "in.txt", "folder"}, "ERROR: cannot open outputfile folder.89y\n"},
-        {CALCWRAP_EXE, {"-89", "DAT", "in.txt", "locked"}, "ERROR: cannot open outputfile locked.89y\n"},
-        {CAISSON_CLI_EXE, {"out", "a.slc"}, "caisson-cli: Impossible de cr\xc3\xa9" "er le fichier out\\crates00.txt\n"},
-        {CAISSON_CLI_EXE, {"ro", "a.slc"}, "caisson-cli: Impossible de cr\xc3\xa9" "er le fichier ro\\crates00.txt\n"},
-        {CAISSON_CLI_EXE, {"-b", "locked.bat", "out"}, "caisson-cli: Impossible de cr\xc3\xa9" "er le fichier locked.bat\n"},
+        {CALCWRAP_EXE,    {"-89", "DAT", "in.txt", "folder"}, "ERROR: cannot open outputfile folder.89y\n"},
+        {CALCWRAP_EXE,    {"-89", "DAT", "in.txt", "locked"}, "ERROR: cannot open outputfile locked.89y\n"},
+        {CAISSON_CLI_EXE, {"out", "a.slc"},                   create + "out\\crates00.txt\n"},
+        {CAISSON_CLI_EXE, {"ro", "a.slc"},                    create + "ro\\crates00.txt\n"},
+        {CAISSON_CLI_EXE, {"-b", "locked.bat", "out"},        create + "locked.bat\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         const ProgramResult run = RunWine(c.exe, c.args, dir.path());
         EXPECT_EQ(run.status, 1);
-        const std::string err = run.err;
-        EXPECT_TRUE(err.size() >= std::string(c.message).size() &&
-                    err.compare(err.size() - std::string(c.message).size(), std::string::npos,
-                                c.message) == 0)
-            << err;
+        EXPECT_TRUE(run.err.ends_with(c.message)) << run.err;
         EXPECT_EQ(Contents(dir.path()), before);
     }
 }
@@ -307,9 +311,10 @@ TEST(WindowsZip, HoldsTheProgramsTheReadmeAndTheManuals) {
         SCOPED_TRACE(name);
         const std::string text = ReadFile(folder + "/" + name);
         EXPECT_GT(text.size(), 500u);
-        EXPECT_EQ(text.find('\b'), std::string::npos);     // no overstriking
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);   // no terminal escapes
-        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        EXPECT_EQ(text.find('\b'), std::string::npos);    // no overstriking
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);  // no terminal escapes
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + 1)) {
             ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "bare LF at " << at;
         }
     }

@@ -54,8 +54,7 @@ CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reported, sizeLimit)) + 1);
     while (bytes.size() < most) {
-        const auto want =
-            static_cast<DWORD>(std::min<std::uint64_t>(kChunk, most - bytes.size()));
+        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(kChunk, most - bytes.size()));
         const std::size_t had = bytes.size();
         bytes.resize(had + want);
         DWORD got = 0;

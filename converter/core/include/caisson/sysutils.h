@@ -52,9 +52,10 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
 // Writes bytes as the whole content of path: into a temporary file beside it,
-// then renamed over it (sysutils_posix.cpp, sysutils_win32.cpp). Throws EFCreateError(path) when the file cannot be
-// created, EWriteError when it cannot be written in full; in both cases no
-// temporary file remains and an existing file at path is untouched.
+// then renamed over it (sysutils_posix.cpp, sysutils_win32.cpp). Throws
+// EFCreateError(path) when the file cannot be created, EWriteError when it
+// cannot be written in full; in both cases no temporary file remains and an
+// existing file at path is untouched.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace caisson
