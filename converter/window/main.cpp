@@ -2,14 +2,14 @@
 
 #include <QApplication>
 
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "vcl/application.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName("caisson");
-    vcl::Application.SetTitle("Caisson");
+    StartUp();
     vcl::Guarded([] {
         vcl::Application.CreateForm(Form1);
         vcl::Application.CreateForm(AboutBox);

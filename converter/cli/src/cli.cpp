@@ -14,7 +14,7 @@ namespace caisson {
 
 namespace {
 
-constexpr const char* kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
+constexpr const char* kUsage = "usage: caisson-cli [-b BATCHFILE] [--] DEST COLLECTION...\n";
 
 constexpr const char* kHelp =
     "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
@@ -24,9 +24,14 @@ constexpr const char* kHelp =
     "  -b BATCHFILE  also write the batch file of calcwrap commands, one per\n"
     "                collection; its extension is forced to .bat\n"
     "  -h, --help    print this help and exit\n"
+    "  --            end of the options: every argument after it is DEST or a\n"
+    "                COLLECTION, even one that begins with -\n"
+    "Options may stand anywhere among the other arguments.\n"
     "\n"
-    "Exit status: 0 after a complete run, 1 when an error ended it, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 after a complete run; 1 when an error ended it, when the\n"
+    "batch file cannot be written, or when the report cannot be written to\n"
+    "standard output; 2 for a usage error and for a run that would write over\n"
+    "one of its collections (nothing is written then).\n";
 
 struct Options {
     std::optional<std::string> batchFile;
@@ -60,31 +65,29 @@ bool IsFolder(const std::string& path) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options options;
-    std::size_t next = 0;
-    // Options stand before DEST; "--" ends them.
-    while (next < args.size()) {
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    // Options may stand anywhere; after "--" every argument is an operand.
+    for (std::size_t next = 0; next < args.size(); ++next) {
         const std::string& arg = args[next];
-        if (arg == "-h" || arg == "--help") {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
             out << kUsage << '\n' << kHelp;
             out.flush();
             return out ? kExitOk : kExitFailure;
-        }
-        if (arg == "--") {
-            ++next;
-            break;
-        }
-        if (arg == "-b") {
+        } else if (arg == "-b") {
             if (next + 1 >= args.size()) return UsageError(err, "option -b needs a file name");
-            options.batchFile = args[next + 1];
-            next += 2;
-            continue;
+            options.batchFile = args[++next];
+        } else {
+            return UsageError(err, "unknown option " + arg);
         }
-        if (arg.size() > 1 && arg[0] == '-') return UsageError(err, "unknown option " + arg);
-        break;
     }
-    if (next >= args.size()) return UsageError(err, "no destination folder given");
-    options.dest = args[next++];
-    options.collections.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+    if (operands.empty()) return UsageError(err, "no destination folder given");
+    options.dest = operands.front();
+    options.collections.assign(operands.begin() + 1, operands.end());
 
     if (options.collections.size() > MaxEntries) {
         return UsageError(err, Format("too many collections: %lu (at most %lu)",
@@ -97,6 +100,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     TStringList entries;
     for (const std::string& path : options.collections) entries.Add(path);
+    try {
+        CheckCollectionsSpared(entries, options.dest);
+    } catch (const ECollectionOverwrite& error) {
+        err << "caisson-cli: " << error.what() << '\n';
+        return kExitUsage;
+    }
     TStringList report;
     std::optional<std::string> failure = ErrorOf([&] {
         LevelConverter converter;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "caisson/batch.h"
+#include "caisson/report.h"
 #include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
@@ -20,7 +22,7 @@ using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
-const std::string kUsage = "usage: caisson-cli [-b BATCHFILE] DEST COLLECTION...\n";
+const std::string kUsage = "usage: caisson-cli [-b BATCHFILE] [--] DEST COLLECTION...\n";
 
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
@@ -30,9 +32,6 @@ class CaissonCli : public ::testing::Test {
         ::mkdir((dir / "out").c_str(), 0755);
         WriteFile(dir / "sets/first.slc", NumberedLevels(12));
         WriteFile(dir / "sets/big.slc", Padded(NumberedLevels(1), 65537));
-        WriteFile(dir / "sets/exact.slc", Padded(NumberedLevels(3), 65536));
-        WriteFile(dir / "sets/empty.slc", "");
-        WriteFile(dir / "sets/thousand.slc", NumberedLevels(1000));
     }
 
     ProgramResult Run(const Args& args, const std::string& stdoutPath = "") {
@@ -59,6 +58,12 @@ TEST_F(CaissonCli, RefusesBadCommandLinesBeforeWritingAnything) {
         {"unknown option",
          {"-x", "out", "sets/first.slc"},
          "caisson-cli: unknown option -x\n" + kUsage},
+        {"unknown option last",
+         {"out", "sets/first.slc", "--bad"},
+         "caisson-cli: unknown option --bad\n" + kUsage},
+        {"-b last, alone",
+         {"out", "sets/first.slc", "-b"},
+         "caisson-cli: option -b needs a file name\n" + kUsage},
         {"missing destination",
          {"-b", "crates.bat", "nowhere", "sets/first.slc"},
          "caisson-cli: nowhere: not an existing folder\n" + kUsage},
@@ -80,98 +85,121 @@ TEST_F(CaissonCli, RefusesBadCommandLinesBeforeWritingAnything) {
 }
 
 TEST_F(CaissonCli, HelpGoesToStandardOutput) {
-    for (const char* option : {"-h", "--help"}) {
-        const ProgramResult result = Run({option});
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out.substr(0, kUsage.size()), kUsage);
-        EXPECT_EQ(result.err, "");
-    }
-}
-
-TEST_F(CaissonCli, ConvertsReportsAndWritesTheBatchFile) {
-    const ProgramResult result =
-        Run({"-b", "crates.txt", "out", "sets/first.slc", "sets/big.slc", "sets/exact.slc",
-             "sets/empty.slc", "sets/missing.slc", "sets/first.slc", "sets/thousand.slc"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "FileNum : 00 - Levels : 012 - FileName : first.slc\n"
-              "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
-              "FileNum : 02 - Levels : 003 - FileName : exact.slc\n"
-              "FileNum : 03 - Levels : 000 - FileName : empty.slc\n"
-              "FileNum : 04 - Levels : 000 - FileName : missing.slc - SKIPPED (UNREADABLE)\n"
-              "FileNum : 05 - Levels : 012 - FileName : first.slc\n"
-              "FileNum : 06 - Levels : 1000 - FileName : thousand.slc\n"
-              "TotalLevels : 1027\n");
-    EXPECT_EQ(FolderNames(dir / "out"),
-              (std::set<std::string>{"crates00.txt", "crates02.txt", "crates03.txt", "crates05.txt",
-                                     "crates06.txt"}));
-    EXPECT_EQ(ReadFile(dir / "out/crates03.txt"), "E\r\n");
-    std::string batch;
-    for (int i = 0; i < 7; ++i) {
-        batch += "calcwrap -89 DAT crates0" + std::to_string(i) + ".txt crates0" +
-                 std::to_string(i) + "\r\n";
-    }
-    EXPECT_EQ(ReadFile(dir / "crates.bat"), batch);
-    EXPECT_FALSE(caisson::testing::Exists(dir / "crates.txt"));
-}
-
-TEST_F(CaissonCli, NumbersUpToTwoHundredFiftyFive) {
-    Args args{"-b", "all", "out"};
-    args.insert(args.end(), 256, "sets/first.slc");
-    const ProgramResult result = Run(args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find("\nFileNum : 100 - Levels : 012 - FileName : first.slc\n"),
-              std::string::npos);
-    EXPECT_NE(result.out.find(
-                  "\nFileNum : 255 - Levels : 012 - FileName : first.slc\nTotalLevels : 3072\n"),
-              std::string::npos);
-    EXPECT_EQ(FolderNames(dir / "out").size(), 256u);
-    const std::string batch = ReadFile(dir / "all.bat");
-    const std::string last = "calcwrap -89 DAT crates255.txt crates255\r\n";
-    EXPECT_EQ(batch.substr(batch.size() - last.size()), last);
-}
-
-TEST_F(CaissonCli, EmptyListAndAllOversize) {
-    struct Case {
-        const char* name;
-        Args collections;
-        std::string out;
-        std::string batch;
-    };
-    const Case cases[] = {
-        {"empty list", {}, "TotalLevels : 0\n", ""},
-        {"all oversize",
-         {"sets/big.slc", "sets/big.slc"},
-         "FileNum : 00 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
-         "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
-         "TotalLevels : 0\n",
-         "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Args args{"-b", "crates", "out"};
-        args.insert(args.end(), c.collections.begin(), c.collections.end());
+    for (const Args& args : {Args{"-h"}, Args{"--help"}, Args{"out", "sets/first.slc", "-h"}}) {
         const ProgramResult result = Run(args);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(ReadFile(dir / "crates.bat"), c.batch);
+        EXPECT_EQ(result.out.substr(0, kUsage.size()), kUsage);
+        EXPECT_NE(result.out.find("\n  --  "), std::string::npos);
+        EXPECT_EQ(result.err, "");
         EXPECT_TRUE(FolderNames(dir / "out").empty());
     }
 }
 
-TEST_F(CaissonCli, DoubleDashEndsTheOptions) {
-    ::mkdir((dir / "-out").c_str(), 0755);
-    WriteFile(dir / "-x.slc", NumberedLevels(2));
-    const ProgramResult result = Run({"--", "-out", "-x.slc"});
+// The report on standard output, one line each, and the batch file with its
+// extension forced; the run itself is the core's and tested there.
+TEST_F(CaissonCli, PrintsTheReportAndWritesTheBatchFile) {
+    const ProgramResult result =
+        Run({"-b", "crates.txt", "out", "sets/first.slc", "sets/big.slc", "sets/missing.slc"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "FileNum : 00 - Levels : 002 - FileName : -x.slc\nTotalLevels : 2\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, ReportLine(0, 12, "first.slc") + "\n" +
+                              ReportLine(1, 0, "big.slc", ReportMark::Oversize) + "\n" +
+                              ReportLine(2, 0, "missing.slc", ReportMark::Unreadable) + "\n" +
+                              TotalLine(12) + "\n");
+    EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
+    EXPECT_EQ(ReadFile(dir / "crates.bat"),
+              BatchLine(0) + "\r\n" + BatchLine(1) + "\r\n" + BatchLine(2) + "\r\n");
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"crates.bat", "out", "sets"}));
 }
 
-TEST_F(CaissonCli, AReportThatCannotBePrintedIsAnError) {
-    const ProgramResult result = Run({"out", "sets/first.slc"}, "/dev/full");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "caisson-cli: cannot write the report to standard output\n");
+// Options may stand anywhere; after "--" every argument is an operand.
+TEST_F(CaissonCli, TakesOptionsAnywhereAndOperandsAfterDoubleDash) {
+    ::mkdir((dir / "-out").c_str(), 0755);
+    WriteFile(dir / "-x.slc", NumberedLevels(2));
+    WriteFile(dir / "-b", NumberedLevels(3));
+    const std::string first = ReportLine(0, 12, "first.slc") + "\n";
+    struct Case {
+        const char* name;
+        Args args;
+        std::string out;
+        const char* batch;  // the batch file written, "" for none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"before DEST",        {"-b", "x", "out", "sets/first.slc"}, first + TotalLine(12) + "\n", "x.bat"},
+        {"after DEST",         {"out", "-b", "x", "sets/first.slc"}, first + TotalLine(12) + "\n", "x.bat"},
+        {"at the end",         {"out", "sets/first.slc", "-b", "x"}, first + TotalLine(12) + "\n", "x.bat"},
+        {"the last -b counts", {"-b", "y", "out", "sets/first.slc", "-b", "x"}, first + TotalLine(12) + "\n", "x.bat"},
+        {"after --",           {"out", "sets/first.slc", "--", "-b", "x"},
+         first + ReportLine(1, 3, "-b") + "\n" + ReportLine(2, 0, "x", ReportMark::Unreadable) + "\n" +
+         TotalLine(15) + "\n", ""},
+        {"-- before DEST",     {"-b", "x", "--", "-out", "-x.slc"},
+         ReportLine(0, 2, "-x.slc") + "\n" + TotalLine(2) + "\n", "x.bat"},
+        {"a lone dash",        {"out", "-"},
+         ReportLine(0, 0, "-", ReportMark::Unreadable) + "\n" + TotalLine(0) + "\n", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.out);
+        std::set<std::string> names{"-b", "-out", "-x.slc", "out", "sets"};
+        if (*c.batch != '\0') {
+            names.insert(c.batch);
+            EXPECT_EQ(ReadFile(dir / c.batch).substr(0, BatchLine(0).size()), BatchLine(0));
+        }
+        EXPECT_EQ(FolderNames(dir.path()), names);
+        ::unlink((dir / "x.bat").c_str());
+    }
+}
+
+// A run that would write a level text over one of its collections does
+// nothing and says which.
+TEST_F(CaissonCli, RefusesARunThatWouldOverwriteACollection) {
+    WriteFile(dir / "out/crates00.txt", NumberedLevels(2));
+    const ProgramResult result =
+        Run({"-b", "crates", "out", "sets/first.slc", "out/../out/crates00.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "caisson-cli: The level text out/crates00.txt would overwrite the collection "
+              "out/../out/crates00.txt\n");
+    EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
+    EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevels(2));
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"out", "sets"}));
+}
+
+// A standard output that cannot take the report does not stop the run: the
+// level texts and the batch file are written, the failure is said, status 1.
+TEST_F(CaissonCli, FinishesTheRunWhenTheReportCannotBePrinted) {
+    using caisson::testing::Output;
+    struct Case {
+        const char* name;
+        Output output;
+    };
+    const Case cases[] = {
+        {"a full device", Output::File},
+        {"a pipe nobody reads", Output::BrokenPipe},
+        {"closed", Output::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        caisson::testing::RunOptions options;
+        options.output = c.output;
+        options.stdoutPath = "/dev/full";
+        Args args{"-b", "crates", "out"};
+        args.insert(args.end(), 3, "sets/first.slc");
+        const ProgramResult result =
+            caisson::testing::RunProgram(CAISSON_CLI, args, dir.path(), options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "caisson-cli: cannot write the report to standard output\n");
+        EXPECT_EQ(FolderNames(dir / "out").size(), 3u);
+        EXPECT_EQ(ReadFile(dir / "crates.bat"),
+                  BatchLine(0) + "\r\n" + BatchLine(1) + "\r\n" + BatchLine(2) + "\r\n");
+        ::unlink((dir / "crates.bat").c_str());
+    }
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // A level text or batch file that cannot be written ends caisson-cli with
-// status 1 and the message; no file is damaged or left half-written.
+// status 1 and the message; no file is damaged or left half-written. The
+// program runs as a shell starts it: a file-size limit is met with every
+// signal at its default, so the program's own handling is what is tested.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "caisson/report.h"
 #include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
@@ -28,9 +35,8 @@ using Args = std::vector<std::string>;
 const std::string kSmallText = "L\r\n#0\r\nE\r\n";  // the level text of small.slc
 const std::string kOldBatch = "old batch\r\n";
 
-std::string ReportLine(int fileNumber, const char* levels, const char* name) {
-    return "FileNum : 0" + std::to_string(fileNumber) + " - Levels : " + levels +
-           " - FileName : " + name + "\n";
+std::string ReportLineOf(std::size_t fileNumber, std::int32_t levels, const char* name) {
+    return ReportLine(fileNumber, levels, name) + "\n";
 }
 
 const std::string kCreate = "caisson-cli: Impossible de créer le fichier ";
@@ -38,9 +44,9 @@ const std::string kWrite = "caisson-cli: Erreur d'écriture dans le flux\n";
 
 TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
     const std::string small = "sets/small.slc", big = "sets/big.slc";  // big's text: 4 KB
-    const std::string smallLine = ReportLine(0, "001", "small.slc");
-    const std::string fullReport = smallLine + ReportLine(1, "001", "small.slc") +
-                                   ReportLine(2, "001", "small.slc") + "TotalLevels : 3\n";
+    const std::string smallLine = ReportLineOf(0, 1, "small.slc");
+    const std::string fullReport = smallLine + ReportLineOf(1, 1, "small.slc") +
+                                   ReportLineOf(2, 1, "small.slc") + TotalLine(3) + "\n";
     struct Case {
         const char* name;
         const char* inTheWay;             // a folder made before the run, "" for none
@@ -54,17 +60,15 @@ TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
     const Case cases[] = {
         {"level text: a folder in its place", "out/crates01.txt", std::nullopt,
          {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kCreate + "out/crates01.txt\n"},
-        {"level text: stops part-way",        "",                 1000,
+        {"level text: file-size limit",       "",                 1000,
          {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kWrite},
-        {"level text: stops at once",         "",                 0,
-         {"-b", "crates.bat", "out", small, big, small},  0, "",         kWrite},
         {"batch: missing folder",             "",                 std::nullopt,
          {"-b", "nowhere/crates.bat", "out", small, small, small}, 3, fullReport, kCreate + "nowhere/crates.bat\n"},
         {"batch: through a regular file",     "",                 std::nullopt,
          {"-b", "sets/small.slc/crates", "out", small, small, small}, 3, fullReport, kCreate + "sets/small.slc/crates.bat\n"},
         {"batch: a folder in its place",      "taken.bat",        std::nullopt,
          {"-b", "taken", "out", small, small, small},     3, fullReport, kCreate + "taken.bat\n"},
-        {"batch: stops part-way",             "",                 100,
+        {"batch: file-size limit",            "",                 100,
          {"-b", "crates.bat", "out", small, small, small}, 3, fullReport, kWrite},
     };
     // clang-format on
@@ -104,6 +108,53 @@ TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
         if (*c.inTheWay != '\0') {
             EXPECT_TRUE(FolderNames(dir / c.inTheWay).empty());
         }
+    }
+}
+
+// A termination signal at any moment of a run leaves no temporary file: the
+// program removes the one it is writing and ends by the same signal.
+TEST(CaissonCliFaults, ATerminationSignalLeavesNoTemporaryFile) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    // Some 60 KB of level text for each of 64 entries: most of a run is
+    // spent writing.
+    std::string collection = "<LevelCollection>\n";
+    for (int level = 0; collection.size() < 60000; ++level) {
+        collection += "<Level Id=\"" + std::to_string(level) + "\">\n";
+        for (int row = 0; row < 10; ++row) collection += "<L>" + std::string(200, '#') + "</L>\n";
+        collection += "</Level>\n";
+    }
+    WriteFile(dir / "c.slc", collection + "</LevelCollection>\n");
+    Args args{"out"};
+    args.insert(args.end(), 64, "c.slc");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(caisson::testing::RunProgram(CAISSON_CLI, args, dir.path()).status, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+
+    std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<long> moment(0, runTime);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int ended = 0;
+        for (int run = 0; run < 10; ++run) {
+            caisson::testing::RunOptions options;
+            options.signal = signal;
+            options.signalDelayMicroseconds = static_cast<useconds_t>(moment(random));
+            const ProgramResult result =
+                caisson::testing::RunProgram(CAISSON_CLI, args, dir.path(), options);
+            if (result.status == 128 + signal) {
+                ++ended;
+            } else {
+                EXPECT_EQ(result.status, 0) << result.err;  // it was done before the signal
+            }
+            for (const std::string& name : FolderNames(dir / "out")) {
+                ASSERT_EQ(name.find(".caisson-"), std::string::npos) << "left behind: " << name;
+            }
+        }
+        EXPECT_GT(ended, 0);
     }
 }
 

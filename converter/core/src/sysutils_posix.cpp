@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -35,6 +39,32 @@ FileIdentity IdentityOf(const std::string& path) {
 
 namespace {
 
+// The temporary file WriteWholeFile is writing, for the termination signal
+// handler: its path in a static buffer, valid while armed is set.
+char g_temporaryPath[PATH_MAX + 1];
+std::atomic<bool> g_temporaryArmed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+    // Only async-signal-safe calls here.
+    if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
+    ::signal(signal, SIG_DFL);
+    // Pending until the handler returns, then ends the program as the
+    // signal does by default.
+    ::raise(signal);
+}
+
+void ArmTemporary(const std::string& path) {
+    g_temporaryArmed.store(false);
+    if (path.size() >= sizeof g_temporaryPath) return;  // too long to be created anyway
+    std::memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
+    g_temporaryArmed.store(true);
+}
+
+void DisarmTemporary() {
+    g_temporaryArmed.store(false);
+}
+
 // Closes a descriptor and removes the temporary file it belongs to, unless
 // the file has been renamed into place.
 class TemporaryFile {
@@ -45,6 +75,7 @@ class TemporaryFile {
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
+        DisarmTemporary();
     }
 
     int fd() const { return fd_; }
@@ -55,7 +86,10 @@ class TemporaryFile {
         fd_ = -1;
         return ::close(fd) == 0;
     }
-    void Keep() { path_.clear(); }
+    void Keep() {
+        path_.clear();
+        DisarmTemporary();
+    }
 
   private:
     int fd_;
@@ -69,8 +103,26 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The path of the file that path finally names: path itself, or the end of
+// its chain of symbolic links, which need not exist. False for a chain that
+// loops or is longer than the system follows.
+bool FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        const std::string next(link, static_cast<std::size_t>(length));
+        target = next.front() == PathDelim ? next : JoinPath(FolderOf(target), next);
+    }
+    return false;
+}
+
 // Creates a new file with a fresh name in folder, readable and writable as
 // the process's umask allows; -1 with errno set when none can be created.
+// From just before it is created, the termination signal handler knows it.
 int CreateTemporary(const std::string& folder, std::string& tempPath) {
     static constexpr char kAlphabet[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -80,8 +132,11 @@ int CreateTemporary(const std::string& folder, std::string& tempPath) {
         std::string name = ".caisson-";
         for (int k = 0; k < 8; ++k) name.push_back(kAlphabet[pick(generator)]);
         tempPath = JoinPath(folder, name);
+        ArmTemporary(tempPath);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        DisarmTemporary();
+        if (errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
@@ -103,19 +158,19 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    struct stat old {};
-    bool replacesFile = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (!replacesFile && S_ISLNK(old.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-            replacesFile = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        }
+    // Links stay links: the file the last one names is created or replaced.
+    std::string target;
+    if (path.empty() || path.find('\0') != std::string::npos || !FollowLinks(path, target)) {
+        throw EFCreateError(path);
     }
-
-    if (S_ISDIR(old.st_mode)) throw EFCreateError(path);
+    struct stat old {};
+    const bool replacesFile = ::stat(target.c_str(), &old) == 0;
+    // Only a regular file is replaced, and only one that the user could open
+    // for writing.
+    if (replacesFile &&
+        (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        throw EFCreateError(path);
+    }
 
     std::string tempPath;
     const int fd = CreateTemporary(FolderOf(target), tempPath);
@@ -127,9 +182,25 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     if (!WriteAll(temp.fd(), bytes)) throw EWriteError();
     if (!temp.Close()) throw EWriteError();
     // The data is complete; what can still fail is putting it under its name
-    // (an existing folder of that name, no right to replace it).
+    // (a folder of that name made meanwhile, no right to replace it).
     if (::rename(temp.path().c_str(), target.c_str()) != 0) throw EFCreateError(path);
     temp.Keep();
+}
+
+void InstallSignalHandling() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    ::sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        // A signal the program was started with ignored stays ignored, as a
+        // shell's background job expects.
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace caisson

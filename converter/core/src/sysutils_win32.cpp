@@ -44,6 +44,32 @@ FileIdentity IdentityOf(const std::string& path) {
 
 namespace {
 
+// The temporary file WriteWholeFile is writing, for the console control
+// handler, which runs on a thread of its own. The lock is held while the
+// temporary and its record change together, so that the handler never misses
+// one nor removes a name that has become the output.
+SRWLOCK g_temporaryLock = SRWLOCK_INIT;
+std::string g_temporaryPath;
+
+class HeldTemporary {
+  public:
+    HeldTemporary() { ::AcquireSRWLockExclusive(&g_temporaryLock); }
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+    ~HeldTemporary() { ::ReleaseSRWLockExclusive(&g_temporaryLock); }
+};
+
+BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    // Kept locked: the process ends before the run may touch the file again.
+    ::AcquireSRWLockExclusive(&g_temporaryLock);
+    if (!g_temporaryPath.empty()) ::DeleteFileA(g_temporaryPath.c_str());
+    // Not handled: the system's own handler ends the process as usual.
+    return FALSE;
+}
+
 // An open temporary file, deleted unless it has been moved into place.
 class TemporaryFile {
   public:
@@ -52,7 +78,10 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        if (!path_.empty()) ::DeleteFileA(path_.c_str());
+        if (path_.empty()) return;
+        const HeldTemporary held;
+        ::DeleteFileA(path_.c_str());
+        g_temporaryPath.clear();
     }
 
     HANDLE handle() const { return handle_; }
@@ -63,7 +92,17 @@ class TemporaryFile {
         handle_ = INVALID_HANDLE_VALUE;
         return ::CloseHandle(handle) != 0;
     }
-    void Keep() { path_.clear(); }
+    // Moves the file to target; false when the system refuses.
+    bool MoveTo(const std::string& target) {
+        const HeldTemporary held;
+        if (!::MoveFileExA(path_.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return false;
+        }
+        path_.clear();
+        g_temporaryPath.clear();
+        return true;
+    }
 
   private:
     HANDLE handle_;
@@ -78,8 +117,14 @@ std::string FolderPartOf(const std::string& path) {
 }
 
 // Creates a new file with a fresh name beside path; INVALID_HANDLE_VALUE when
-// none can be created.
+// none can be created. From its creation on, the control handler knows it.
 HANDLE CreateTemporary(const std::string& path, std::string& tempPath) {
+    {
+        // Room for the record before any file exists: recording one then
+        // cannot fail.
+        const HeldTemporary held;
+        g_temporaryPath.reserve(path.size() + 32);
+    }
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::minstd_rand generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
@@ -110,6 +155,7 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
 }  // namespace
 
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path.find('\0') != std::string::npos) throw EFCreateError(path);
     // A folder, or a file marked read-only, is never replaced.
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -125,11 +171,11 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     if (!WriteAll(temp.handle(), bytes)) throw EWriteError();
     if (!temp.Close()) throw EWriteError();
     // The data is complete; what can still fail is putting it under its name.
-    if (!::MoveFileExA(temp.path().c_str(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw EFCreateError(path);
-    }
-    temp.Keep();
+    if (!temp.MoveTo(path)) throw EFCreateError(path);
+}
+
+void InstallSignalHandling() {
+    ::SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
 }
 
 }  // namespace caisson

@@ -67,6 +67,7 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
 
         // What the run reports, seen from inside the child that it runs in.
         const std::string transcript = TextFromChildWithFileLimit(c.fileLimit, [&] {
+            InstallSignalHandling();
             LevelConverter converter;
             converter.LevelCounts.fill(77);  // left by an earlier run
             TStringList entries{dir / "small.slc", dir / "big.slc", dir / "small.slc"};

@@ -1,9 +1,12 @@
 #include "caisson/sysutils.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "test_files.h"
@@ -75,15 +78,111 @@ TEST(WriteWholeFile, WritesOrReplacesTheWholeFile) {
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }
 
-TEST(WriteWholeFile, ReplacesTheFileALinkPointsTo) {
-    TempDir dir;
-    WriteFile(dir / "target.txt", "old");
-    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
-    WriteWholeFile(dir / "link.txt", "new");
-    EXPECT_EQ(ReadFile(dir / "target.txt"), "new");
-    struct stat info {};
-    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
+// What a folder holds, recursively: each name with its kind, a link's
+// target and a file's bytes.
+std::map<std::string, std::string> Listing(const std::string& folder) {
+    std::map<std::string, std::string> listing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().string().substr(folder.size() + 1);
+        if (entry.is_symlink()) {
+            listing[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            listing[name] = "folder";
+        } else {
+            listing[name] = "file " + ReadFile(entry.path().string());
+        }
+    }
+    return listing;
+}
+
+// One rule for every output: a symbolic link (live, dangling, a chain) is
+// written through, so the file the last link names is created or replaced
+// and the links stay; what cannot be created, and an existing file that the
+// user may not write, give the creation error and leave everything as it
+// was. Each case runs in a child that, when the tests run as root, has
+// dropped root's rights, so that permissions count.
+TEST(WriteWholeFile, WritesThroughLinksAndRespectsPermissions) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        const char* path;     // written, in the case's folder
+        const char* written;  // the file that gets the new bytes; nullptr: EFCreateError
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a file",                        "file.txt",       "file.txt"},
+        {"a live link",                   "live",           "file.txt"},
+        {"a chain of links",              "chain",          "file.txt"},
+        {"a relative link in a folder",   "sub/up",         "file.txt"},
+        {"a dangling link",               "dangling",       "new.txt"},
+        {"a dangling chain",              "dangling-chain", "new.txt"},
+        {"a new file",                    "sub/new.txt",    "sub/new.txt"},
+        {"a link into a missing folder",  "into-missing",   nullptr},
+        {"a read-only file",              "readonly.txt",   nullptr},
+        {"a link to a read-only file",    "to-readonly",    nullptr},
+        {"another user's file",           "others.txt",     root ? nullptr : "others.txt"},
+        {"a link to a folder",            "to-folder",      nullptr},
+        {"a loop of links",               "loop-a",         nullptr},
+        {"in a folder without write access", "closed/file.txt", nullptr},
+        {"a link to a special file",      "to-null",        nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string d = dir / "d";
+        ::mkdir(d.c_str(), 0777);
+        ::mkdir((d + "/sub").c_str(), 0777);
+        ::mkdir((d + "/closed").c_str(), 0777);
+        for (const char* name : {"file.txt", "readonly.txt", "others.txt", "closed/file.txt"}) {
+            WriteFile(d + "/" + name, "old");
+        }
+        const std::pair<const char*, const char*> links[] = {
+            {"live", "file.txt"},
+            {"chain", "live"},
+            {"sub/up", "../file.txt"},
+            {"dangling", "new.txt"},
+            {"dangling-chain", "dangling"},
+            {"into-missing", "missing/new.txt"},
+            {"to-readonly", "readonly.txt"},
+            {"to-folder", "sub"},
+            {"loop-a", "loop-b"},
+            {"loop-b", "loop-a"},
+            {"to-null", "/dev/null"},
+        };
+        for (const auto& [link, target] : links) ::symlink(target, (d + "/" + link).c_str());
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(d.c_str(), 0777);
+        ::chmod((d + "/sub").c_str(), 0777);
+        ::chmod((d + "/file.txt").c_str(), 0666);
+        ::chmod((d + "/closed/file.txt").c_str(), 0666);
+        ::chmod((d + "/readonly.txt").c_str(), 0444);
+        ::chmod((d + "/others.txt").c_str(), 0644);
+        ::chmod((d + "/closed").c_str(), 0555);
+        auto expected = Listing(d);
+
+        const std::string outcome = TextFromChildWithFileLimit(RLIM_INFINITY, [&]() -> std::string {
+            if (root &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                return "cannot drop root's rights";
+            }
+            try {
+                WriteWholeFile(d + "/" + c.path, "new");
+            } catch (const EFCreateError& error) {
+                return error.what();
+            }
+            return "written";
+        });
+        ::chmod((d + "/closed").c_str(), 0755);
+
+        if (c.written != nullptr) {
+            EXPECT_EQ(outcome, "written");
+            expected[c.written] = "file new";
+        } else {
+            EXPECT_EQ(outcome, "Impossible de créer le fichier " + d + "/" + c.path);
+        }
+        EXPECT_EQ(Listing(d), expected);
+    }
 }
 
 TEST(WriteWholeFile, CreationFailureNamesThePathAndLeavesNothing) {
@@ -107,6 +206,7 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
     const std::string path = dir / "f.txt";
     WriteFile(path, "old content");
     const std::string outcome = TextFromChildWithFileLimit(4096, [&]() -> std::string {
+        InstallSignalHandling();
         try {
             WriteWholeFile(path, std::string(10000, 'n'));
         } catch (const EWriteError& error) {

@@ -71,9 +71,11 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
 }
 
 // Runs body in a child process whose files may grow to at most limit bytes
-// (a write past it fails with EFBIG) and returns the text that body returned.
-// The text comes back through a pipe, which the limit does not cover; a child
-// that throws or dies says so in the text.
+// and returns the text that body returned. SIGXFSZ keeps the disposition the
+// tests were started with: a body that writes past the limit sets the
+// program's own signal handling first (InstallSignalHandling), as the
+// programs do. The text comes back through a pipe, which the limit does not
+// cover; a child that throws or dies says so in the text.
 inline std::string TextFromChildWithFileLimit(rlim_t limit,
                                               const std::function<std::string()>& body) {
     int channel[2];
@@ -82,7 +84,6 @@ inline std::string TextFromChildWithFileLimit(rlim_t limit,
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::close(channel[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit fileLimit{limit, limit};
         std::string text = "setrlimit failed";
         if (::setrlimit(RLIMIT_FSIZE, &fileLimit) == 0) {

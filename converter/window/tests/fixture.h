@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "caisson/sysutils.h"
@@ -26,7 +27,7 @@ namespace fixture {
 inline void CreateForms() {
     vcl::seam::Enable();
     vcl::seam::Reset();
-    vcl::Application.SetTitle("Caisson");
+    StartUp();
     vcl::Application.CreateForm(Form1);
     vcl::Application.CreateForm(AboutBox);
     Form1->show();

@@ -1,10 +1,13 @@
-// Saving the Batch and Info pages to a file that cannot be written: the
-// error box, the memos keep their text, and no file is damaged or left
-// half-written.
+// Saving the Batch and Info pages to a file that cannot be written, and a
+// run that would write over one of its collections: the error box, the memos
+// keep their text, and no file is damaged or left half-written. Each test
+// starts with every signal at its default, as a shell starts the program, so
+// that what counts is the handling the program's start-up sets.
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -16,37 +19,38 @@ using namespace fixture;
 class TestFaults : public QObject {
     Q_OBJECT
   private slots:
-    void init() { CreateForms(); }
+    void init() {
+        for (int signal : {SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+        CreateForms();
+    }
     void cleanup() { DestroyForms(); }
 
     void saveFails_data();
     void saveFails();
+    void signalsAreHandled();
+    void makeRefusesToOverwriteACollection();
 };
 
 namespace {
 
-// Lowers the soft limit on the size of the files this process writes (a
-// write past it fails with EFBIG instead of raising SIGXFSZ) for as long as
-// it lives. The hard limit is left alone, so the old limit can come back.
+// Lowers the soft limit on the size of the files this process writes for as
+// long as it lives; a write past it raises SIGXFSZ, which the program's
+// start-up must have taken care of. The hard limit is left alone, so the old
+// limit can come back.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lowered = old_;
         lowered.rlim_cur = std::min(bytes, old_.rlim_max);
         ::setrlimit(RLIMIT_FSIZE, &lowered);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
 
   private:
     rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
 };
 
 std::string Text(QPlainTextEdit* memo) {
@@ -138,6 +142,43 @@ void TestFaults::saveFails() {
     QVERIFY(NamesIn(Path(runFolder)).empty());
     QCOMPARE(ReadFile(folder + "/old.bat"), kOldBatch);
     QCOMPARE(ReadFile(folder + "/old.txt"), kOldReport);
+}
+
+// The start-up leaves SIGXFSZ ignored and catches the termination signals
+// (what the handler does is tested with caisson-cli, which installs the
+// same one).
+void TestFaults::signalsAreHandled() {
+    struct sigaction action {};
+    QVERIFY(::sigaction(SIGXFSZ, nullptr, &action) == 0);
+    QVERIFY(action.sa_handler == SIG_IGN);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QVERIFY(::sigaction(signal, nullptr, &action) == 0);
+        QVERIFY2(action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN, strsignal(signal));
+    }
+}
+
+void TestFaults::makeRefusesToOverwriteACollection() {
+    TempFolder dir;
+    const std::string folder = Path(dir);
+    WriteFile(folder + "/a.slc", Collection(1, 1));
+    WriteFile(folder + "/crates01.txt", Collection(2, 2));
+    Open({folder + "/a.slc", folder + "/crates01.txt"});
+    Form1->Memo1->setPlainText("earlier report");
+    vcl::seam::AnswerFolder(folder);
+    Click("ToolButton6");
+
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{3});  // Open, the folder, the error
+    QCOMPARE(requests[2].kind, vcl::seam::Kind::Message);
+    QCOMPARE(requests[2].caption, QString("Caisson"));
+    QCOMPARE(requests[2].icon, QMessageBox::Critical);
+    QCOMPARE(requests[2].text, QString::fromStdString("The level text " + folder +
+                                                      "/crates01.txt would overwrite the "
+                                                      "collection " +
+                                                      folder + "/crates01.txt"));
+    QCOMPARE(Form1->Memo1->toPlainText(), QString("earlier report"));
+    QCOMPARE(NamesIn(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
+    QCOMPARE(ReadFile(folder + "/crates01.txt"), Collection(2, 2));
 }
 
 QTEST_MAIN(TestFaults)

@@ -51,11 +51,26 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // becomes dir.old/out.bat.
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
-// Writes bytes as the whole content of path: into a temporary file beside it,
-// then renamed over it (sysutils_posix.cpp, sysutils_win32.cpp). Throws
-// EFCreateError(path) when the file cannot be created, EWriteError when it
-// cannot be written in full; in both cases no temporary file remains and an
-// existing file at path is untouched.
+// Writes bytes as the whole content of the file that path names
+// (sysutils_posix.cpp, sysutils_win32.cpp). On Linux: path itself, or when it
+// is a symbolic link (a chain of them, or one that points to nothing yet) the
+// file the last link names, which is created or replaced while the links
+// stay; on Windows: path itself. The bytes go into a temporary file
+// ".caisson-XXXXXXXX" beside that file, which is then renamed over it.
+// Throws EFCreateError(path) when the file cannot be created: its folder is
+// missing or not writable, it is a folder or another file that is not a
+// regular file, or it exists and the user may not write it (on Windows: it is
+// marked read-only). Throws EWriteError when the bytes cannot be written in
+// full. In both cases no temporary file remains and an existing file is
+// untouched.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The signal handling of a program that writes with WriteWholeFile, set once
+// at start-up. SIGXFSZ is ignored, so that a write past the file-size limit
+// fails and gives EWriteError instead of killing the program. SIGTERM, SIGINT
+// and SIGHUP, unless they are ignored already, remove the temporary file that
+// WriteWholeFile is writing and then end the program by the same signal. On
+// Windows, Ctrl+C, Ctrl+Break and closing the console do the same.
+void InstallSignalHandling();
 
 }  // namespace caisson
