@@ -215,6 +215,16 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt"}));
     EXPECT_EQ(FolderNames(dir / "dir.old"), (std::set<std::string>{"crates.bat"}));
 
+    // cmd.exe leaves wildcards to the program: caisson-cli expands them, in
+    // the order the folder lists them.
+    WriteFile(dir / "b.slc", NumberedLevels(1));
+    const ProgramResult expanded = RunWine(CAISSON_CLI_EXE, {"out", "*.slc"}, dir.path());
+    EXPECT_EQ(expanded.status, 0) << expanded.err;
+    for (const char* line : {" - Levels : 002 - FileName : a.slc\n",
+                             " - Levels : 001 - FileName : b.slc\n", "\nTotalLevels : 3\n"}) {
+        EXPECT_NE(expanded.out.find(line), std::string::npos) << expanded.out;
+    }
+
     // A level text that cannot be written names its path: folder, one
     // backslash, name.
     ::unlink((dir / "out/crates00.txt").c_str());
