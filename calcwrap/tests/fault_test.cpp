@@ -321,7 +321,14 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
     std::uniform_int_distribution<long> moment(0, one_run.count());
     std::uniform_int_distribution<long> soon(0, 100);
     int runs = 0, caught_writing = 0;
-    while (Clock::now() - start < std::chrono::milliseconds(1500) && caught_writing < 30) {
+    // About 1.5 s; longer only on a machine so busy that no run has been
+    // caught writing yet.
+    const auto enough = [&] {
+        const auto spent = Clock::now() - start;
+        return caught_writing >= 30 || spent > std::chrono::seconds(20) ||
+               (spent > std::chrono::milliseconds(1500) && caught_writing > 0);
+    };
+    while (!enough()) {
         const int sig = signals[runs % std::size(signals)];
         const bool at_temporary = runs++ % 2 == 1;
         drop_events(watch);
@@ -354,6 +361,30 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
     EXPECT_GT(caught_writing, 0) << "no run of " << runs << " was caught writing";
     RecordProperty("runs", runs);
     RecordProperty("caught_writing", caught_writing);
+}
+
+// A termination signal ignored when calcwrap starts (nohup, a background
+// job) stays ignored: the run goes on to its end.
+TEST(Termination, InheritedIgnoreIsKept) {
+    test::TempDir dir;
+    write_file(dir.path() / "in.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 'x'));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        drop_events(watch);
+        const pid_t pid =
+            test::start_program(test::calcwrap_program(), {"-89", "DAT", "in.bin", "out"},
+                                dir.path(), {.ignored_signals = {sig}});
+        await_temporary(watch, 1000);
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(test::status_of(status), 0) << "signal " << sig;
+        EXPECT_EQ(read_file(dir.path() / "out.89y").size(), MAX_USER_DATA_SIZE + IMAGE_OVERHEAD);
+        fs::remove(dir.path() / "out.89y");
+    }
+    close(watch);
 }
 
 // The input is read whole before the output replaces it, so a file can be

@@ -71,6 +71,10 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &default_action, nullptr);
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int sig : options.ignored_signals) sigaction(sig, &ignore, nullptr);
     sigset_t none;
     sigemptyset(&none);
     if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) _exit(126);

@@ -23,6 +23,8 @@ struct RunOptions {
     // When the tests run as root, the program runs as the unprivileged user
     // 65534 (nobody), so that file permissions apply to it.
     bool drop_root = false;
+    // Signals the program inherits as ignored, as from nohup.
+    std::vector<int> ignored_signals = {};
 };
 
 // The user and group an unprivileged run gets.
@@ -31,8 +33,9 @@ inline constexpr uid_t UNPRIVILEGED_ID = 65534;
 // Starts `program` with `args` (after the program name) in `folder`, with
 // standard input from /dev/null and standard output and error on `out_fd`
 // and `err_fd` (/dev/null when -1). The program starts as from a shell:
-// every signal has its default disposition and none is blocked, whatever the
-// test process has set, so that only the program's own handling is tested.
+// every signal has its default disposition (but those the options ignore)
+// and none is blocked, whatever the test process has set, so that only the
+// program's own handling is tested.
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const std::filesystem::path& folder, const RunOptions& options = {},
                     int out_fd = -1, int err_fd = -1);
