@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "caisson/report.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -31,10 +32,8 @@ TEST(Chain, BatchFileLinesMakeTheCalculatorFiles) {
     const ProgramResult made =
         RunProgram(CAISSON_CLI, {"-b", "crates.bat", "out", "a.slc", "b.slc"}, dir.path());
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out,
-              "FileNum : 00 - Levels : 003 - FileName : a.slc\n"
-              "FileNum : 01 - Levels : 002 - FileName : b.slc\n"
-              "TotalLevels : 5\n");
+    EXPECT_EQ(made.out, ReportLine(0, 3, "a.slc") + "\n" + ReportLine(1, 2, "b.slc") + "\n" +
+                            TotalLine(5) + "\n");
 
     std::istringstream batch(ReadFile(dir / "crates.bat"));
     std::string line;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "caisson/report.h"
 #include "fixture.h"
 
 using namespace fixture;
@@ -130,11 +131,10 @@ void TestBatch::save() {
     QCOMPARE(requests.size(), std::size_t{1});
     QCOMPARE(requests[0].filter, filter);
     const bool batch = button == "ToolButton2";
-    const std::string expected = batch ? BatchText(3)
-                                       : "FileNum : 00 - Levels : 001 - FileName : c.slc\r\n"
-                                         "FileNum : 01 - Levels : 001 - FileName : c.slc\r\n"
-                                         "FileNum : 02 - Levels : 001 - FileName : c.slc\r\n"
-                                         "TotalLevels : 3\r\n";
+    std::string report;
+    for (std::size_t i = 0; i < 3; ++i) report += caisson::ReportLine(i, 1, "c.slc") + "\r\n";
+    report += caisson::TotalLine(3) + "\r\n";
+    const std::string expected = batch ? BatchText(3) : report;
     QCOMPARE(ReadFile(folder + "/" + written), expected);
     const std::vector<std::string> levelTexts = {"d.old/c.slc", "d.old/crates00.txt",
                                                  "d.old/crates01.txt", "d.old/crates02.txt"};
@@ -230,8 +230,8 @@ void TestBatch::reportKeepsFileNameBytes() {
     vcl::seam::AnswerSave(Path(dir) + "/report");
     Click("ToolButton5");
     QCOMPARE(ReadFile(Path(dir) + "/report.txt"),
-             std::string("FileNum : 00 - Levels : 002 - FileName : caf\xE9 \xE0 la cr\xE8me.slc\r\n"
-                         "TotalLevels : 2\r\n"));
+             caisson::ReportLine(0, 2, "caf\xE9 \xE0 la cr\xE8me.slc") + "\r\n" +
+                 caisson::TotalLine(2) + "\r\n");
 }
 
 QTEST_MAIN(TestBatch)

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "caisson/report.h"
 #include "fixture.h"
 
 using namespace fixture;
@@ -260,11 +261,10 @@ void TestWindow::makeWritesLevelTexts() {
     Click("ToolButton6");
 
     QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
-    QCOMPARE(Text(Form1->Memo1),
-             std::string("FileNum : 00 - Levels : 002 - FileName : first.slc\r\n"
-                         "FileNum : 01 - Levels : 012 - FileName : caf\xE9.slc\r\n"
-                         "FileNum : 02 - Levels : 002 - FileName : first.slc\r\n"
-                         "TotalLevels : 16\r\n"));
+    QCOMPARE(Text(Form1->Memo1), caisson::ReportLine(0, 2, "first.slc") + "\r\n" +
+                                     caisson::ReportLine(1, 12, "caf\xE9.slc") + "\r\n" +
+                                     caisson::ReportLine(2, 2, "first.slc") + "\r\n" +
+                                     caisson::TotalLine(16) + "\r\n");
     const std::string folder = Path(destination);
     QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(2, 3));
     QCOMPARE(ReadFile(folder + "/crates01.txt"), LevelText(12, 1));
@@ -298,8 +298,7 @@ void TestWindow::makeIntoUnwritableFolder() {
     QCOMPARE(requests.back().icon, QMessageBox::Critical);
     QCOMPARE(requests.back().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The state the run reached stays: entry 0 done, nothing after entry 1.
-    QCOMPARE(Text(Form1->Memo1),
-             std::string("FileNum : 00 - Levels : 003 - FileName : one.slc\r\n"));
+    QCOMPARE(Text(Form1->Memo1), caisson::ReportLine(0, 3, "one.slc") + "\r\n");
     QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(3, 2));
     QVERIFY(!std::filesystem::exists(folder + "/crates02.txt"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
