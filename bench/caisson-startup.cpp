@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -129,6 +130,8 @@ int main(int argc, char* argv[]) {
                     vcl::ToStdString(source.filePath(QString("c%1.slc").arg(i)).toUtf8()));
                 std::ofstream(paths.back(), std::ios::binary) << collection;
             }
+            // The folders this run remembers stay out of the user's settings.
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, source.path());
             vcl::seam::Enable();
             vcl::seam::AnswerOpen(paths);
             Form1->ToolButton1->click();

@@ -1,10 +1,14 @@
 # include(ManPages) from a program's CMakeLists.txt installs the man pages
-# (section 1, *.1) that stand beside it. Windows has no man: there each page
-# is installed as plain text, <name>.txt with CR LF line ends, formatted on
-# the build machine with groff.
+# (section 1, *.1) that stand beside it, compressed as Debian wants them.
+# Windows has no man: there each page is installed as plain text,
+# <name>.txt with CR LF line ends, formatted on the build machine with groff.
 file(GLOB caisson_man_pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.1")
 if(NOT WIN32)
-  install(FILES ${caisson_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  include(CompressedFile)
+  foreach(page ${caisson_man_pages})
+    caisson_compressed_file(${page} compressed)
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
   return()
 endif()
 

@@ -26,5 +26,10 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # What every Debian package carries in /usr/share/doc/<package>.
+  include(CompressedFile)
+  caisson_compressed_file(${PROJECT_SOURCE_DIR}/packaging/changelog caisson_changelog)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${caisson_changelog}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/caisson)
 endif()
 include(CPack)

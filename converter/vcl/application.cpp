@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <ranges>
 
+#include "caisson/sysutils.h"
 #include "vcl/bytes.h"
 #include "vcl/dialogs.h"
 
@@ -30,7 +31,9 @@ void TApplication::DestroyForms() {
 }
 
 void TApplication::ShowException(const std::exception& e) const {
-    MessageDlg(DisplayText(e.what()), QMessageBox::Critical);
+    const auto* error = dynamic_cast<const caisson::Exception*>(&e);
+    MessageDlg(DisplayText(e.what()), QMessageBox::Critical,
+               error ? QString::fromLocal8Bit(error->Reason()) : QString());
 }
 
 }  // namespace vcl

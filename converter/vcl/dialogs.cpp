@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <filesystem>
 
+#include "caisson/sysutils.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 #include "vcl/seam.h"
@@ -32,10 +34,14 @@ std::string PathBytes(const QString& path) {
 bool TOpenDialog::Execute() {
     Files.clear();
     std::vector<std::string> chosen;
+    const QString start = !InitialDir.empty() ? StartPath(InitialDir)
+                          : FileName.empty()  ? QString()
+                                              : QFileInfo(StartPath(FileName)).path();
     if (seam::Enabled()) {
-        if (!seam::Take({.kind = seam::Kind::Open, .filter = Filter}, chosen)) return false;
+        if (!seam::Take({.kind = seam::Kind::Open, .filter = Filter, .start = PathBytes(start)},
+                        chosen))
+            return false;
     } else {
-        const QString start = FileName.empty() ? QString() : QFileInfo(StartPath(FileName)).path();
         const QStringList names =
             QFileDialog::getOpenFileNames(DialogParent(parent()), QString(), start, Filter);
         if (names.isEmpty()) return false;
@@ -47,48 +53,57 @@ bool TOpenDialog::Execute() {
 }
 
 bool TSaveDialog::Execute() {
+    const bool relative = !std::filesystem::path(FileName).is_absolute();
+    const std::string start =
+        relative && !InitialDir.empty() ? caisson::JoinPath(InitialDir, FileName) : FileName;
     std::vector<std::string> chosen;
     if (seam::Enabled()) {
-        if (!seam::Take({.kind = seam::Kind::Save, .filter = Filter}, chosen) || chosen.empty())
+        if (!seam::Take({.kind = seam::Kind::Save, .filter = Filter, .start = start}, chosen) ||
+            chosen.empty())
             return false;
         FileName = chosen.front();
         return true;
     }
-    const QString name = QFileDialog::getSaveFileName(DialogParent(parent()), QString(),
-                                                      StartPath(FileName), Filter);
+    const QString name =
+        QFileDialog::getSaveFileName(DialogParent(parent()), QString(), StartPath(start), Filter);
     if (name.isEmpty()) return false;
     FileName = PathBytes(name);
     return true;
 }
 
 bool SelectDirectory(const QString& caption, std::string& directory) {
+    const std::string start = std::move(directory);
     directory.clear();
     std::vector<std::string> chosen;
     if (seam::Enabled()) {
-        if (!seam::Take({.kind = seam::Kind::Folder, .caption = caption}, chosen) || chosen.empty())
+        if (!seam::Take({.kind = seam::Kind::Folder, .caption = caption, .start = start}, chosen) ||
+            chosen.empty())
             return false;
         directory = chosen.front();
         return true;
     }
-    const QString folder = QFileDialog::getExistingDirectory(DialogParent(nullptr), caption);
+    const QString folder =
+        QFileDialog::getExistingDirectory(DialogParent(nullptr), caption, StartPath(start));
     if (folder.isEmpty()) return false;
     directory = PathBytes(folder);
     return true;
 }
 
-void MessageDlg(const QString& text, QMessageBox::Icon icon) {
+void MessageDlg(const QString& text, QMessageBox::Icon icon, const QString& informativeText) {
     const QString caption = Application.Title();
     if (seam::Enabled()) {
         std::vector<std::string> unused;
         seam::Take({.kind = seam::Kind::Message,
                     .caption = caption,
                     .text = text,
+                    .informativeText = informativeText,
                     .icon = icon,
                     .buttons = QMessageBox::Ok},
                    unused);
         return;
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent(nullptr));
+    box.setInformativeText(informativeText);
     box.exec();
 }
 

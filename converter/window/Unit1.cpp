@@ -13,6 +13,8 @@
 #include "Unit2.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
+#include "pictures.h"
+#include "settings.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 
@@ -23,14 +25,15 @@ namespace {
 constexpr QPoint DesignPosition{192, 114};
 constexpr QSize DesignSize{696, 480};  // outer size, frame included
 constexpr int ToolBarHeight = 29;
-constexpr QSize ToolButtonSize{23, 22};
 
 // ImageList1: each picture is followed by its greyed form, so the buttons
-// use the even slots.
+// use the even slots. Each action has a picture of its own.
 constexpr int SaveImage = 0;
 constexpr int OpenImage = 2;
 constexpr int ClearImage = 4;
 constexpr int MakeImage = 6;
+constexpr int MakeBatchImage = 8;
+constexpr int SaveBatchImage = 10;
 
 QPlainTextEdit* NewMemo(const char* name) {
     auto* memo = new QPlainTextEdit;
@@ -67,6 +70,21 @@ std::vector<std::string> DroppedCollections(const QMimeData* data) {
     return paths;
 }
 
+// The program's icon: the desktop theme's, else the one built in.
+QIcon ProgramIcon() {
+    QIcon builtIn;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QString(":/icons/%1/caisson.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme("caisson", builtIn);
+}
+
+// The folder part of a path; empty when it names no folder.
+std::string FolderOf(const std::string& path) {
+    const std::size_t delimiter = path.rfind(caisson::PathDelim);
+    if (delimiter == std::string::npos) return {};
+    return delimiter == 0 ? path.substr(0, 1) : path.substr(0, delimiter);
+}
+
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -75,10 +93,10 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
-    Q_INIT_RESOURCE(pictures);
+    Q_INIT_RESOURCE(icons);
     setObjectName("Form1");
     setWindowTitle("Caisson");
-    setWindowIcon(QIcon(":/pictures/crate.xpm"));
+    setWindowIcon(ProgramIcon());
     move(DesignPosition);
     resize(DesignSize);
 
@@ -86,6 +104,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreateActions();
     CreateMenu();
     CreatePages();
+    CreateFileMenu();
+    CreateMakeCalculatorFiles();
     CreateDialogs();
     ConnectHandlers();
     FormCreate(this);
@@ -98,10 +118,11 @@ TForm1::~TForm1() {
 void TForm1::CreateImages() {
     ImageList1 = new vcl::TImageList(this, QSize(16, 16));
     ImageList1->setObjectName("ImageList1");
-    for (const char* name : {"save", "open", "clear", "make"}) {
-        const QIcon image(QString(":/pictures/%1.xpm").arg(name));
-        ImageList1->Add(image);
-        ImageList1->Add(QIcon(image.pixmap(ImageList1->Size(), QIcon::Disabled)));
+    using pictures::Picture;
+    for (Picture picture : {Picture::SaveReport, Picture::Open, Picture::Clear,
+                            Picture::MakeLevelTexts, Picture::MakeBatch, Picture::SaveBatch}) {
+        ImageList1->Add(pictures::Icon(picture));
+        ImageList1->Add(pictures::Icon(picture, true));
     }
 }
 
@@ -143,22 +164,22 @@ void TForm1::CreatePages() {
     ListBox1->viewport()->installEventFilter(this);
     ToolBar1 = AddToolBar(TabSheet1, ListBox1);
     ToolBar1->setObjectName("ToolBar1");
-    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", "Clear", ClearImage);
-    ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", "Open", OpenImage);
-    ToolButton6 = AddToolButton(ToolBar1, "ToolButton6", "Make", MakeImage);
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", "&Clear", ClearImage);
+    ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", "&Open", OpenImage);
+    ToolButton6 = AddToolButton(ToolBar1, "ToolButton6", "&Make", MakeImage);
 
     TabSheet2 = NewPage("TabSheet2");
     Memo1 = NewMemo("Memo1");
     ToolBar2 = AddToolBar(TabSheet2, Memo1);
     ToolBar2->setObjectName("ToolBar2");
-    ToolButton5 = AddToolButton(ToolBar2, "ToolButton5", "Save", SaveImage);
+    ToolButton5 = AddToolButton(ToolBar2, "ToolButton5", "&Save", SaveImage);
 
     TabSheet3 = NewPage("TabSheet3");
     Memo2 = NewMemo("Memo2");
     ToolBar3 = AddToolBar(TabSheet3, Memo2);
     ToolBar3->setObjectName("ToolBar3");
-    ToolButton4 = AddToolButton(ToolBar3, "ToolButton4", "Make", MakeImage);
-    ToolButton2 = AddToolButton(ToolBar3, "ToolButton2", "Save", SaveImage);
+    ToolButton4 = AddToolButton(ToolBar3, "ToolButton4", "&Make", MakeBatchImage);
+    ToolButton2 = AddToolButton(ToolBar3, "ToolButton2", "&Save", SaveBatchImage);
 
     PageControl1->addTab(TabSheet1, "Files");
     PageControl1->addTab(TabSheet2, "Info");
@@ -172,7 +193,8 @@ void TForm1::CreatePages() {
 
 QToolBar* TForm1::AddToolBar(QWidget* page, QWidget* content) {
     auto* bar = new QToolBar;
-    bar->setFixedHeight(ToolBarHeight);
+    // The design height, or what the buttons' names need.
+    bar->setMinimumHeight(ToolBarHeight);
     bar->setIconSize(ImageList1->Size());
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -185,16 +207,17 @@ QToolBar* TForm1::AddToolBar(QWidget* page, QWidget* content) {
     return bar;
 }
 
-QToolButton* TForm1::AddToolButton(QToolBar* bar, const char* name, const QString& hint,
+// The caption's mnemonic (Alt+letter) works while the button's page is in
+// front; the hint is the caption without it.
+QToolButton* TForm1::AddToolButton(QToolBar* bar, const char* name, const QString& caption,
                                    int imageIndex) {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setText(hint);
+    button->setToolTip(QString(caption).remove('&'));
+    button->setText(caption);
     button->setIcon(ImageList1->Image(imageIndex));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
-    button->setFixedSize(ToolButtonSize);
     bar->addWidget(button);
     return button;
 }
@@ -224,6 +247,11 @@ void TForm1::ConnectHandlers() {
     onTrigger(NextLine, &TForm1::NextLineExecute);
     onTrigger(NextFile, &TForm1::NextFileExecute);
     onTrigger(About1, &TForm1::About1Click);
+    onTrigger(Open1, &TForm1::ToolButton1Click);
+    onTrigger(Make1, &TForm1::ToolButton6Click);
+    onTrigger(SaveReport1, &TForm1::ToolButton5Click);
+    onTrigger(SaveBatch1, &TForm1::ToolButton2Click);
+    connect(Quit1, &QAction::triggered, this, &QWidget::close);
     onClick(ToolButton1, &TForm1::ToolButton1Click);
     onClick(ToolButton2, &TForm1::ToolButton2Click);
     onClick(ToolButton3, &TForm1::ToolButton3Click);
@@ -290,8 +318,29 @@ void TForm1::FormDestroy(QObject*) {
 }
 
 void TForm1::ToolButton1Click(QObject*) {
+    OpenDialog1->InitialDir = settings::CollectionsFolder();
     if (!OpenDialog1->Execute()) return;
+    if (!OpenDialog1->Files.empty())
+        settings::SetCollectionsFolder(FolderOf(OpenDialog1->Files.front()));
     AddToFileList(OpenDialog1->Files);
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> full;
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        std::string_view relative = path;
+        if (std::filesystem::path(path).is_absolute() || current.empty()) {
+            full.push_back(path);
+            continue;
+        }
+        while (relative.starts_with(std::string{'.', caisson::PathDelim}))
+            relative.remove_prefix(2);
+        full.push_back(caisson::JoinPath(current, relative));
+    }
+    AddToFileList(full);
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {
@@ -305,26 +354,32 @@ void TForm1::ToolButton3Click(QObject*) {
 }
 
 void TForm1::ToolButton6Click(QObject*) {
-    std::string folder;
+    std::string folder = settings::DestinationFolder();
     if (!vcl::SelectDirectory("Destination", folder)) return;
+    settings::SetDestinationFolder(folder);
     PageControl1->setCurrentWidget(TabSheet2);
-    Converter_->MakeLevelTexts(*ListBox1Items_, folder, *Memo1Lines_);
+    MakeInto(folder, nullptr);
 }
 
+// Lines only for the level texts that the last Make of this very list wrote.
 void TForm1::ToolButton4Click(QObject*) {
-    caisson::MakeBatchLines(ListBox1Items_->Count(), *Memo2Lines_);
+    caisson::MakeBatchLines(caisson::BatchFileNumbers(Converter_->LastMake, *ListBox1Items_),
+                            *Memo2Lines_);
 }
 
 void TForm1::ToolButton2Click(QObject*) {
-    SaveLines(SaveDialog1, ".bat", *Memo2Lines_);
+    SaveLines(SaveDialog1, ".bat", "crates.bat", *Memo2Lines_);
 }
 
 void TForm1::ToolButton5Click(QObject*) {
-    SaveLines(SaveDialog2, ".txt", *Memo1Lines_);
+    SaveLines(SaveDialog2, ".txt", "report.txt", *Memo1Lines_);
 }
 
-void TForm1::SaveLines(vcl::TSaveDialog* dialog, const char* extension,
+void TForm1::SaveLines(vcl::TSaveDialog* dialog, const char* extension, const char* suggestedName,
                        const caisson::TStrings& lines) {
+    // Report and batch file belong beside the level texts of the last Make.
+    dialog->InitialDir = settings::DestinationFolder();
+    dialog->FileName = suggestedName;
     if (!dialog->Execute()) return;
     const std::string name = caisson::ForceExtension(dialog->FileName, extension);
     // The dialog asked about replacing the name it confirmed; a different

@@ -3,6 +3,9 @@
 // menu, the dialogs and every handler of the converter.
 
 #include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -54,6 +57,23 @@ class TForm1 : public QMainWindow {
     QToolButton* ToolButton5;
     vcl::TSaveDialog* SaveDialog2;
 
+    // The File menu, before "?": the buttons' actions from the keyboard.
+    QMenu* File1;
+    QAction* Open1;        // ToolButton1Click
+    QAction* Make1;        // ToolButton6Click
+    QAction* SaveReport1;  // ToolButton5Click
+    QAction* SaveBatch1;   // ToolButton2Click
+    QAction* Quit1;
+
+    // From the list to calculator files in one step, and split mode.
+    QMenu* Options1;
+    QAction* SplitLargeCollections1;  // checkable, off at start
+    QAction* MakeCalculatorFiles1;    // MakeCalculatorFiles1Click
+    QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
+    QFrame* Summary1;                 // Info page: what the last Make did
+    QLabel* SummaryText1;
+    QPushButton* OpenFolder1;         // opens the folder of the last Make
+
     // The scanner's steps, as the conversion run calls them.
     void NextFileExecute(QObject* Sender);
     void NextLevelExecute(QObject* Sender);
@@ -67,6 +87,13 @@ class TForm1 : public QMainWindow {
     void About1Click(QObject* Sender);
     void ToolButton6Click(QObject* Sender);  // Make, Files page
     void ToolButton5Click(QObject* Sender);  // Save, Info page
+    // Asks for the folder, writes the level texts, runs calcwrap on each.
+    void MakeCalculatorFiles1Click(QObject* Sender);
+
+    // Adds files named outside the window (the command line) as Open adds
+    // the files chosen in its dialog; relative paths are taken from the
+    // current folder.
+    void OpenFiles(const std::vector<std::string>& paths);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,20 +103,34 @@ class TForm1 : public QMainWindow {
     void CreateImages();
     void CreateActions();
     void CreateMenu();
+    void CreateFileMenu();
+    // The Options menu, the one-step action and the Info page's summary.
+    void CreateMakeCalculatorFiles();
+    // The run of both Makes into folder, with the options chosen and a
+    // progress dialog; with calcwrap, then wraps each level text written.
+    // Shows what it did in the summary.
+    void MakeInto(const std::string& folder, const std::string* calcwrap);
+    // Ctrl+S saves the page in front: the batch file on the Batch page,
+    // the report elsewhere.
+    void UpdateSaveShortcut();
     void CreatePages();
     void CreateDialogs();
     void ConnectHandlers();
 
     QToolBar* AddToolBar(QWidget* page, QWidget* content);
-    QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
+    QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& caption,
                                int imageIndex);
     // Appends paths to the file list while it holds fewer than MaxEntries.
     void AddToFileList(const std::vector<std::string>& paths);
     // Writes lines, as Text(), to the name the dialog confirmed with its
     // extension forced to extension.
-    void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const caisson::TStrings& lines);
+    // The dialog starts in the destination folder of the last Make with the
+    // suggested name.
+    void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const char* suggestedName,
+                   const caisson::TStrings& lines);
 
     std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
+    std::string SummaryFolder_;  // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
     std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;
     std::unique_ptr<vcl::TMemoStrings> Memo2Lines_;

@@ -1,7 +1,11 @@
 #include "Unit2.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "caisson/version.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -21,14 +25,22 @@ TAboutBox::TAboutBox(QWidget* owner)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(
-        "Caisson 1.0\n"
-        "Programmed by the Caisson developers\n"
-        "Home page: see README.md in the source\n"
-        "Contact: see README.md in the source");
+    Memo1->setPlainText(QString("Caisson %1\n"
+                                "Programmed by the Caisson developers\n"
+                                "Home page: see README.md in the source\n"
+                                "Contact: see README.md in the source")
+                            .arg(caisson::Version));
+    CloseButton = new QPushButton("Close");
+    CloseButton->setObjectName("CloseButton");
+    CloseButton->setDefault(true);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(CloseButton, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Memo1);
+    buttons->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(buttons);
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -11,6 +12,7 @@ class TAboutBox : public QDialog {
     explicit TAboutBox(QWidget* owner);
 
     QPlainTextEdit* Memo1;
+    QPushButton* CloseButton;
 
   protected:
     void showEvent(QShowEvent* event) override;

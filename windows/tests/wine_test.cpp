@@ -231,7 +231,7 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     ::mkdir((dir / "out/crates00.txt").c_str(), 0755);
     const ProgramResult failed = RunWine(CAISSON_CLI_EXE, {"out/", "a.slc"}, dir.path());
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "caisson-cli: Impossible de créer le fichier out/\\crates00.txt\n");
+    EXPECT_EQ(failed.err, "caisson-cli: Impossible de créer le fichier out/\\crates00.txt: Is a directory\n");
 }
 
 // The chain on Windows: the batch file that caisson-cli.exe writes, run by
@@ -292,9 +292,9 @@ TEST(WindowsFailures, KeepTheOldFile) {
     const std::vector<Case> cases = {
         {CALCWRAP_EXE,    {"-89", "DAT", "in.txt", "folder"}, "ERROR: cannot open outputfile folder.89y\n"},
         {CALCWRAP_EXE,    {"-89", "DAT", "in.txt", "locked"}, "ERROR: cannot open outputfile locked.89y\n"},
-        {CAISSON_CLI_EXE, {"out", "a.slc"},                   create + "out\\crates00.txt\n"},
-        {CAISSON_CLI_EXE, {"ro", "a.slc"},                    create + "ro\\crates00.txt\n"},
-        {CAISSON_CLI_EXE, {"-b", "locked.bat", "out"},        create + "locked.bat\n"},
+        {CAISSON_CLI_EXE, {"out", "a.slc"},                   create + "out\\crates00.txt: Is a directory\n"},
+        {CAISSON_CLI_EXE, {"ro", "a.slc"},                    create + "ro\\crates00.txt: Permission denied\n"},
+        {CAISSON_CLI_EXE, {"-b", "locked.bat", "out"},        create + "locked.bat: Permission denied\n"},
     };
     // clang-format on
     for (const Case& c : cases) {

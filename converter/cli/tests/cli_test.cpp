@@ -6,6 +6,7 @@
 
 #include "caisson/batch.h"
 #include "caisson/report.h"
+#include "caisson/version.h"
 #include "collections.h"
 #include "run_program.h"
 #include "test_files.h"
@@ -22,7 +23,8 @@ using caisson::testing::TempDir;
 using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
-const std::string kUsage = "usage: caisson-cli [-b BATCHFILE] [--] DEST COLLECTION...\n";
+const std::string kUsage =
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
 
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
@@ -95,6 +97,17 @@ TEST_F(CaissonCli, HelpGoesToStandardOutput) {
     }
 }
 
+// The project's version, the package's too; nothing is converted.
+TEST_F(CaissonCli, VersionGoesToStandardOutput) {
+    for (const Args& args : {Args{"--version"}, Args{"out", "sets/first.slc", "--version"}}) {
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, std::string("caisson-cli ") + caisson::Version + "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(FolderNames(dir / "out").empty());
+    }
+}
+
 // The report on standard output, one line each, and the batch file with its
 // extension forced; the run itself is the core's and tested there.
 TEST_F(CaissonCli, PrintsTheReportAndWritesTheBatchFile) {
@@ -107,8 +120,8 @@ TEST_F(CaissonCli, PrintsTheReportAndWritesTheBatchFile) {
                               ReportLine(2, 0, "missing.slc", ReportMark::Unreadable) + "\n" +
                               TotalLine(12) + "\n");
     EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
-    EXPECT_EQ(ReadFile(dir / "crates.bat"),
-              BatchLine(0) + "\r\n" + BatchLine(1) + "\r\n" + BatchLine(2) + "\r\n");
+    // Lines only for the level texts written: none for the skipped entries.
+    EXPECT_EQ(ReadFile(dir / "crates.bat"), BatchLine(0) + "\r\n");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"crates.bat", "out", "sets"}));
 }
 

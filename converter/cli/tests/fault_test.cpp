@@ -40,7 +40,7 @@ std::string ReportLineOf(std::size_t fileNumber, std::int32_t levels, const char
 }
 
 const std::string kCreate = "caisson-cli: Impossible de créer le fichier ";
-const std::string kWrite = "caisson-cli: Erreur d'écriture dans le flux\n";
+const std::string kWrite = "caisson-cli: Erreur d'écriture dans le flux";
 
 TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
     const std::string small = "sets/small.slc", big = "sets/big.slc";  // big's text: 4 KB
@@ -59,17 +59,17 @@ TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
     // clang-format off
     const Case cases[] = {
         {"level text: a folder in its place", "out/crates01.txt", std::nullopt,
-         {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kCreate + "out/crates01.txt\n"},
+         {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kCreate + "out/crates01.txt: Is a directory\n"},
         {"level text: file-size limit",       "",                 1000,
-         {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kWrite},
+         {"-b", "crates.bat", "out", small, big, small},  1, smallLine,  kWrite + ": File too large\n"},
         {"batch: missing folder",             "",                 std::nullopt,
-         {"-b", "nowhere/crates.bat", "out", small, small, small}, 3, fullReport, kCreate + "nowhere/crates.bat\n"},
+         {"-b", "nowhere/crates.bat", "out", small, small, small}, 3, fullReport, kCreate + "nowhere/crates.bat: No such file or directory\n"},
         {"batch: through a regular file",     "",                 std::nullopt,
-         {"-b", "sets/small.slc/crates", "out", small, small, small}, 3, fullReport, kCreate + "sets/small.slc/crates.bat\n"},
+         {"-b", "sets/small.slc/crates", "out", small, small, small}, 3, fullReport, kCreate + "sets/small.slc/crates.bat: Not a directory\n"},
         {"batch: a folder in its place",      "taken.bat",        std::nullopt,
-         {"-b", "taken", "out", small, small, small},     3, fullReport, kCreate + "taken.bat\n"},
+         {"-b", "taken", "out", small, small, small},     3, fullReport, kCreate + "taken.bat: Is a directory\n"},
         {"batch: file-size limit",            "",                 100,
-         {"-b", "crates.bat", "out", small, small, small}, 3, fullReport, kWrite},
+         {"-b", "crates.bat", "out", small, small, small}, 3, fullReport, kWrite + ": File too large\n"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -5,13 +5,24 @@
 namespace caisson {
 
 std::string BatchLine(std::size_t fileNumber) {
+    std::string line = "calcwrap";
+    for (const std::string& arg : BatchArguments(fileNumber)) line += " " + arg;
+    return line;
+}
+
+std::vector<std::string> BatchArguments(std::size_t fileNumber) {
     const auto n = static_cast<unsigned long>(fileNumber);
-    return Format("calcwrap -89 DAT crates%02lu.txt crates%02lu", n, n);
+    return {"-89", "DAT", Format("crates%02lu.txt", n), Format("crates%02lu", n)};
 }
 
 void MakeBatchLines(std::size_t count, TStrings& lines) {
     lines.Clear();
     for (std::size_t i = 0; i < count; ++i) lines.Add(BatchLine(i));
+}
+
+void MakeBatchLines(const std::vector<std::size_t>& fileNumbers, TStrings& lines) {
+    lines.Clear();
+    for (std::size_t number : fileNumbers) lines.Add(BatchLine(number));
 }
 
 }  // namespace caisson

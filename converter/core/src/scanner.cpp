@@ -56,6 +56,7 @@ void LevelScanner::ScanCollection(std::string_view bytes) {
 void LevelScanner::NextFileExecute() {
     if (FileBuffer_ == nullptr) return;
     LevelLines->Clear();
+    LevelStarts.clear();
     ScanPos_ = FileBuffer_;
     CollectionEnd_ = Find(kCollectionEnd, ScanPos_, BufferEnd_);
     LevelEnd_ = nullptr;
@@ -76,6 +77,7 @@ void LevelScanner::NextFileExecute() {
 
 void LevelScanner::NextLevelExecute() {
     if (FileBuffer_ == nullptr) return;
+    LevelStarts.push_back(LevelLines->Count());
     LevelLines->Add("L");
     const char* limit = CollectionEnd_ != nullptr ? CollectionEnd_ : BufferEnd_;
     const char* start = Find(kLevelStart, ScanPos_, limit);

@@ -1,14 +1,20 @@
 #include "caisson/sysutils.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 
 namespace caisson {
 
-EFCreateError::EFCreateError(const std::string& path)
-    : Exception("Impossible de créer le fichier " + path) {}
+std::string SystemReason(int error) {
+    return error == 0 ? std::string() : std::string(std::strerror(error));
+}
 
-EWriteError::EWriteError() : Exception("Erreur d'écriture dans le flux") {}
+EFCreateError::EFCreateError(const std::string& path, int error)
+    : Exception("Impossible de créer le fichier " + path, SystemReason(error)) {}
+
+EWriteError::EWriteError(int error)
+    : Exception("Erreur d'écriture dans le flux", SystemReason(error)) {}
 
 std::string Format(const char* format, ...) {
     va_list args;

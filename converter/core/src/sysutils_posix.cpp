@@ -149,7 +149,10 @@ bool WriteAll(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (written == 0) return false;
+        if (written == 0) {
+            errno = 0;  // no reason the system gives
+            return false;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -160,30 +163,31 @@ bool WriteAll(int fd, std::string_view bytes) {
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     // Links stay links: the file the last one names is created or replaced.
     std::string target;
-    if (path.empty() || path.find('\0') != std::string::npos || !FollowLinks(path, target)) {
-        throw EFCreateError(path);
-    }
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
+    if (!FollowLinks(path, target)) throw EFCreateError(path, ELOOP);
     struct stat old {};
     const bool replacesFile = ::stat(target.c_str(), &old) == 0;
     // Only a regular file is replaced, and only one that the user could open
     // for writing.
-    if (replacesFile &&
-        (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-        throw EFCreateError(path);
-    }
+    if (replacesFile && S_ISDIR(old.st_mode)) throw EFCreateError(path, EISDIR);
+    if (replacesFile && !S_ISREG(old.st_mode)) throw EFCreateError(path, EINVAL);
+    if (replacesFile && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw EFCreateError(path, errno);
 
     std::string tempPath;
     const int fd = CreateTemporary(FolderOf(target), tempPath);
-    if (fd < 0) throw EFCreateError(path);
+    if (fd < 0) throw EFCreateError(path, errno);
     TemporaryFile temp(fd, tempPath);
     // Best effort: the new file keeps the permissions of the one it replaces.
     if (replacesFile) ::fchmod(temp.fd(), old.st_mode & 0777);
 
-    if (!WriteAll(temp.fd(), bytes)) throw EWriteError();
-    if (!temp.Close()) throw EWriteError();
+    // errno is read before the temporary file is removed.
+    if (!WriteAll(temp.fd(), bytes)) throw EWriteError(errno);
+    if (!temp.Close()) throw EWriteError(errno);
     // The data is complete; what can still fail is putting it under its name
     // (a folder of that name made meanwhile, no right to replace it).
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) throw EFCreateError(path);
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) throw EFCreateError(path, errno);
     temp.Keep();
 }
 

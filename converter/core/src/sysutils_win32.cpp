@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 
 #include "caisson/sysutils.h"
@@ -43,6 +44,31 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 namespace {
+
+// The C library's error number nearest to the system's last error, for the
+// reason beside a message: the same words as on Linux where they exist.
+int LastErrorNumber() {
+    switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_INVALID_NAME:
+            return EINVAL;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        default:
+            return 0;
+    }
+}
 
 // The temporary file WriteWholeFile is writing, for the console control
 // handler, which runs on a thread of its own. The lock is held while the
@@ -155,23 +181,25 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
 }  // namespace
 
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path.find('\0') != std::string::npos) throw EFCreateError(path);
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
     // A folder, or a file marked read-only, is never replaced.
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        throw EFCreateError(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw EFCreateError(path, EISDIR);
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) throw EFCreateError(path, EACCES);
     }
 
     std::string tempPath;
     const HANDLE handle = CreateTemporary(path, tempPath);
-    if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path);
+    if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastErrorNumber());
     TemporaryFile temp(handle, tempPath);
 
-    if (!WriteAll(temp.handle(), bytes)) throw EWriteError();
-    if (!temp.Close()) throw EWriteError();
+    // The error is taken before the temporary file is removed.
+    if (!WriteAll(temp.handle(), bytes)) throw EWriteError(LastErrorNumber());
+    if (!temp.Close()) throw EWriteError(LastErrorNumber());
     // The data is complete; what can still fail is putting it under its name.
-    if (!temp.MoveTo(path)) throw EFCreateError(path);
+    if (!temp.MoveTo(path)) throw EFCreateError(path, LastErrorNumber());
 }
 
 void InstallSignalHandling() {

@@ -30,5 +30,13 @@ TEST(Batch, MakeReplacesTheLines) {
     EXPECT_EQ(lines.Count(), 0u);
 }
 
+TEST(Batch, LinesForTheLevelTextsWrittenKeepTheirNumbers) {
+    TStringList lines{"typed by hand"};
+    MakeBatchLines(std::vector<std::size_t>{1, 2, 5}, lines);
+    EXPECT_EQ(lines.lines(), (std::vector<std::string>{"calcwrap -89 DAT crates01.txt crates01",
+                                                       "calcwrap -89 DAT crates02.txt crates02",
+                                                       "calcwrap -89 DAT crates05.txt crates05"}));
+}
+
 }  // namespace
 }  // namespace caisson

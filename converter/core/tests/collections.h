@@ -2,8 +2,10 @@
 // Small collections with known level texts, for tests of the run and of
 // caisson-cli.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace caisson::testing {
 
@@ -34,6 +36,38 @@ inline std::string Padded(std::string text, std::size_t size) {
 // What a test puts in cratesNN.txt beforehand, to see whether a run kept it.
 inline std::string OldLevelText(std::size_t fileNumber) {
     return "old level text " + std::to_string(fileNumber) + "\r\n";
+}
+
+// A collection whose levels take the given sizes in its level text ("L"
+// line and rows, CR LF each; a size is 3 or at least 5), and that level
+// text: rows of up to 200 characters, each row of level k starting with the
+// letter k (mod 26), so that levels are told apart.
+struct SizedCollection {
+    std::string collection;
+    std::string levelText;
+};
+
+inline SizedCollection SizedLevels(const std::vector<std::size_t>& levelSizes) {
+    SizedCollection g;
+    g.collection = "<SokobanLevels>\r\n  <LevelCollection>\r\n";
+    for (std::size_t k = 0; k < levelSizes.size(); ++k) {
+        g.collection += "    <Level Id=\"" + std::to_string(k) + "\">\r\n";
+        g.levelText += "L\r\n";
+        std::size_t rest = levelSizes[k] - 3;
+        while (rest > 0) {
+            std::size_t take = std::min<std::size_t>(202, rest);
+            if (rest - take == 1) take -= 2;
+            std::string row(take - 2, '#');
+            if (!row.empty()) row[0] = static_cast<char>('A' + k % 26);
+            g.collection += "      <L>" + row + "</L>\r\n";
+            g.levelText += row + "\r\n";
+            rest -= take;
+        }
+        g.collection += "    </Level>\r\n";
+    }
+    g.collection += "  </LevelCollection>\r\n</SokobanLevels>\r\n";
+    g.levelText += "E\r\n";
+    return g;
 }
 
 }  // namespace caisson::testing

@@ -3,6 +3,9 @@
 // the entry point does, the dialogs answered through vcl::seam, collection
 // files in a temporary folder, and whole-file reads.
 
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -24,7 +27,27 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace fixture {
 
+// The remembered folders of the test run live in a temporary folder of the
+// test process, never in the user's settings; they persist across the
+// windows that one test creates.
+inline QString SettingsFolder() {
+    static QTemporaryDir folder;
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        return true;
+    }();
+    Q_UNUSED(redirected);
+    return folder.path();
+}
+
+// Forgets what earlier tests made the program remember.
+inline void ForgetSettings() {
+    QDir(SettingsFolder()).removeRecursively();
+    QDir().mkpath(SettingsFolder());
+}
+
 inline void CreateForms() {
+    SettingsFolder();
     vcl::seam::Enable();
     vcl::seam::Reset();
     StartUp();

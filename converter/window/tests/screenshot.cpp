@@ -1,6 +1,6 @@
 // Starts the program's windows on a real X display (run under xvfb-run),
 // waits until the main window is shown and writes a screenshot of it to the
-// path given as the first argument.
+// path given as the first argument. README.md shows it (docs/caisson-window.png).
 
 #include <QApplication>
 #include <QImage>
@@ -38,6 +38,9 @@ int main(int argc, char* argv[]) {
     vcl::Application.SetTitle("Caisson");
     vcl::Application.CreateForm(Form1);
     vcl::Application.CreateForm(AboutBox);
+    // A list as a user would have it (the files need not exist to be listed).
+    Form1->OpenFiles({"/home/user/sokoban/Microban.slc", "/home/user/sokoban/Sasquatch.slc",
+                      "/home/user/sokoban/Original.slc"});
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1)) return Fail("the window was not shown");
     // The first paint may reach the display a little after the window is

@@ -74,17 +74,18 @@ void TestFaults::saveFails_data() {
     QTest::addColumn<std::string>("chosen");        // in the test's folder
     QTest::addColumn<int>("fileLimit");             // bytes a file may grow to; -1: no limit
     QTest::addColumn<std::string>("cannotCreate");  // the file the message names; "": write error
+    QTest::addColumn<QString>("reason");            // the box's informative text
     // Both memos hold some 4000 bytes or more; the folder holds old.bat,
     // old.txt and the folders taken.bat and taken.txt.
     // clang-format off
-    QTest::newRow("batch, missing folder")     << "ToolButton2" << std::string("missing/out")    << -1   << std::string("missing/out.bat");
-    QTest::newRow("batch, through a file")     << "ToolButton2" << std::string("old.txt/out")    << -1   << std::string("old.txt/out.bat");
-    QTest::newRow("batch, a folder's name")    << "ToolButton2" << std::string("taken.bat")      << -1   << std::string("taken.bat");
-    QTest::newRow("batch, stops part-way")     << "ToolButton2" << std::string("old.bat")        << 1000 << std::string();
-    QTest::newRow("report, missing folder")    << "ToolButton5" << std::string("missing/report") << -1   << std::string("missing/report.txt");
-    QTest::newRow("report, through a file")    << "ToolButton5" << std::string("old.bat/report") << -1   << std::string("old.bat/report.txt");
-    QTest::newRow("report, a folder's name")   << "ToolButton5" << std::string("taken.txt")      << -1   << std::string("taken.txt");
-    QTest::newRow("report, stops part-way")    << "ToolButton5" << std::string("old.txt")        << 1000 << std::string();
+    QTest::newRow("batch, missing folder")     << "ToolButton2" << std::string("missing/out")    << -1   << std::string("missing/out.bat")    << "No such file or directory";
+    QTest::newRow("batch, through a file")     << "ToolButton2" << std::string("old.txt/out")    << -1   << std::string("old.txt/out.bat")    << "Not a directory";
+    QTest::newRow("batch, a folder's name")    << "ToolButton2" << std::string("taken.bat")      << -1   << std::string("taken.bat")          << "Is a directory";
+    QTest::newRow("batch, stops part-way")     << "ToolButton2" << std::string("old.bat")        << 1000 << std::string()                     << "File too large";
+    QTest::newRow("report, missing folder")    << "ToolButton5" << std::string("missing/report") << -1   << std::string("missing/report.txt") << "No such file or directory";
+    QTest::newRow("report, through a file")    << "ToolButton5" << std::string("old.bat/report") << -1   << std::string("old.bat/report.txt") << "Not a directory";
+    QTest::newRow("report, a folder's name")   << "ToolButton5" << std::string("taken.txt")      << -1   << std::string("taken.txt")          << "Is a directory";
+    QTest::newRow("report, stops part-way")    << "ToolButton5" << std::string("old.txt")        << 1000 << std::string()                     << "File too large";
     // clang-format on
 }
 
@@ -93,6 +94,7 @@ void TestFaults::saveFails() {
     QFETCH(std::string, chosen);
     QFETCH(int, fileLimit);
     QFETCH(std::string, cannotCreate);
+    QFETCH(QString, reason);
 
     TempFolder dir, runFolder;
     const std::string folder = Path(dir);
@@ -107,9 +109,9 @@ void TestFaults::saveFails() {
     for (int i = 0; i < 100; ++i)
         entries.push_back(caisson::Format("%s/gone/%03d.slc", folder.c_str(), i));
     Open(entries);
+    Click("ToolButton4");  // before the Make, which writes no level text
     vcl::seam::AnswerFolder(Path(runFolder));
     Click("ToolButton6");
-    Click("ToolButton4");
     vcl::seam::TakeRequests();
     const std::string report = Text(Form1->Memo1), batch = Text(Form1->Memo2);
     QVERIFY(report.size() > 4000 && batch.size() >= 4000);
@@ -130,6 +132,7 @@ void TestFaults::saveFails() {
                                    ? QString::fromUtf8("Erreur d'écriture dans le flux")
                                    : QString::fromUtf8("Impossible de créer le fichier ") +
                                          QString::fromStdString(folder + "/" + cannotCreate));
+    QCOMPARE(requests[1].informativeText, reason);
     QCOMPARE(requests[1].icon, QMessageBox::Critical);
     QCOMPARE(requests[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 

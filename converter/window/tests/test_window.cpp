@@ -77,10 +77,19 @@ void TestWindow::startUpState() {
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
+    QCOMPARE(Form1->MainMenu1->actions(),
+             (QList<QAction*>{Form1->File1->menuAction(), Form1->N1->menuAction()}));
+    QCOMPARE(Form1->File1->title(), QString("&File"));
+    QStringList items;
+    for (const QAction* item : Form1->File1->actions())
+        items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
+    QCOMPARE(items,
+             (QStringList{"&Open\u2026 Ctrl+O", "&Make\u2026 ", "-", "Save &report\u2026 Ctrl+S",
+                          "Save &batch file\u2026 ", "-", "&Quit Ctrl+Q"}));
     QCOMPARE(Form1->N1->title(), QString("?"));
     QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
     QCOMPARE(Form1->About1->text(), QString("About"));
-    QCOMPARE(Form1->ImageList1->Count(), 8);
+    QCOMPARE(Form1->ImageList1->Count(), 12);
     QVERIFY(!Form1->windowIcon().isNull());
     QVERIFY(AboutBox && !AboutBox->isVisible());
 }
@@ -91,13 +100,14 @@ void TestWindow::toolButtons_data() {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("image");
     QTest::addColumn<int>("position");
+    // Each action has a picture of its own.
     // clang-format off
-    QTest::newRow("Clear")        << "ToolButton3" << "ToolBar1" << "Clear" << 4 << 0;
-    QTest::newRow("Open")         << "ToolButton1" << "ToolBar1" << "Open"  << 2 << 1;
-    QTest::newRow("Make (Files)") << "ToolButton6" << "ToolBar1" << "Make"  << 6 << 2;
-    QTest::newRow("Save (Info)")  << "ToolButton5" << "ToolBar2" << "Save"  << 0 << 0;
-    QTest::newRow("Make (Batch)") << "ToolButton4" << "ToolBar3" << "Make"  << 6 << 0;
-    QTest::newRow("Save (Batch)") << "ToolButton2" << "ToolBar3" << "Save"  << 0 << 1;
+    QTest::newRow("Clear")        << "ToolButton3" << "ToolBar1" << "Clear" << 4  << 0;
+    QTest::newRow("Open")         << "ToolButton1" << "ToolBar1" << "Open"  << 2  << 1;
+    QTest::newRow("Make (Files)") << "ToolButton6" << "ToolBar1" << "Make"  << 6  << 2;
+    QTest::newRow("Save (Info)")  << "ToolButton5" << "ToolBar2" << "Save"  << 0  << 0;
+    QTest::newRow("Make (Batch)") << "ToolButton4" << "ToolBar3" << "Make"  << 8  << 0;
+    QTest::newRow("Save (Batch)") << "ToolButton2" << "ToolBar3" << "Save"  << 10 << 1;
     // clang-format on
 }
 
@@ -112,19 +122,27 @@ void TestWindow::toolButtons() {
     auto* bar = Form1->findChild<QToolBar*>(toolBar);
     QVERIFY(b && bar);
     QCOMPARE(b->toolTip(), hint);
-    QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    // The name beside the picture, with its Alt+letter.
+    QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QCOMPARE(b->text(), "&" + hint);
     QCOMPARE(b->icon().cacheKey(), Form1->ImageList1->Image(image).cacheKey());
     QVERIFY(!b->icon().pixmap(16, 16).isNull());
+    // Drawn at the device's pixels: 32 x 32 of them at a scale factor of 2.
+    const QPixmap sharp = b->icon().pixmap(QSize(16, 16), 2.0);
+    QCOMPARE(sharp.size(), QSize(32, 32));
+    QCOMPARE(sharp.devicePixelRatio(), 2.0);
     QVERIFY(bar->isAncestorOf(b));
     Form1->PageControl1->setCurrentWidget(bar->parentWidget());
     QCoreApplication::sendPostedEvents();  // lays the page out
-    QCOMPARE(bar->height(), 29);
-    // Left to right, 23 pixels apart.
+    QVERIFY(bar->height() >= 29);
+    QVERIFY(bar->rect().contains(b->geometry()));
+    // Left to right, side by side, each wide enough for its name.
     QList<QToolButton*> buttons =
         bar->findChildren<QToolButton*>(QRegularExpression("^ToolButton"));
     std::sort(buttons.begin(), buttons.end(), [](auto* l, auto* r) { return l->x() < r->x(); });
     QCOMPARE(buttons.indexOf(b), position);
-    if (position > 0) QCOMPARE(b->x() - buttons[position - 1]->x(), 23);
+    if (position > 0) QVERIFY(buttons[position - 1]->geometry().right() < b->x());
+    QVERIFY(b->width() > b->iconSize().width() + b->fontMetrics().horizontalAdvance(hint));
 }
 
 void TestWindow::open_data() {
@@ -295,6 +313,7 @@ void TestWindow::makeIntoUnwritableFolder() {
     QCOMPARE(requests.back().text, QString::fromUtf8("Impossible de cr\xC3\xA9"
                                                      "er le fichier ") +
                                        QString::fromStdString(folder + "/crates01.txt"));
+    QCOMPARE(requests.back().informativeText, QString("Is a directory"));
     QCOMPARE(requests.back().icon, QMessageBox::Critical);
     QCOMPARE(requests.back().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The state the run reached stays: entry 0 done, nothing after entry 1.
@@ -302,13 +321,14 @@ void TestWindow::makeIntoUnwritableFolder() {
     QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(3, 2));
     QVERIFY(!std::filesystem::exists(folder + "/crates02.txt"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
-    // The window goes on.
+    // The window goes on; Batch Make gives a line for the one level text made.
     Click("ToolButton4");
-    QCOMPARE(vcl::TMemoStrings(Form1->Memo2).Count(), std::size_t{3});
+    QCOMPARE(vcl::TMemoStrings(Form1->Memo2).Count(), std::size_t{1});
 }
 
 void TestWindow::aboutOpensTwice() {
     TAboutBox* const box = AboutBox;
+    // Closed once by its Close button, once by the window's close command.
     for (int showing = 0; showing < 2; ++showing) {
         bool visible = false, modal = false;
         QRect frame;
@@ -316,7 +336,10 @@ void TestWindow::aboutOpensTwice() {
             visible = box->isVisible();
             modal = QApplication::activeModalWidget() == box;
             frame = box->frameGeometry();
-            box->close();
+            if (showing == 0)
+                box->CloseButton->click();
+            else
+                box->close();
         });
         Form1->About1->trigger();
         QVERIFY(visible);
@@ -332,7 +355,12 @@ void TestWindow::aboutOpensTwice() {
     QCOMPARE(box->size(), QSize(298, 213));
     QCOMPARE(box->minimumSize(), box->maximumSize());
     QVERIFY(box->Memo1->isReadOnly());
-    QCOMPARE(box->Memo1->geometry(), box->rect());
+    // The memo fills the box above the Close button.
+    QCOMPARE(box->Memo1->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(box->Memo1->width(), box->width());
+    QVERIFY(box->CloseButton->isVisibleTo(box));
+    QCOMPARE(box->CloseButton->text(), QString("Close"));
+    QVERIFY(box->CloseButton->mapTo(box, QPoint(0, 0)).y() > box->Memo1->geometry().bottom());
     const QStringList lines = box->Memo1->toPlainText().split('\n');
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QString("Caisson 1.0"));

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "caisson/collection.h"
+#include "caisson/make.h"
 #include "caisson/scanner.h"
 #include "caisson/strings.h"
 #include "caisson/sysutils.h"
@@ -31,6 +33,9 @@ class ECollectionOverwrite : public Exception {
 // links followed), else the same path once the links of its existing part
 // are followed. Changes nothing.
 void CheckCollectionsSpared(const TStrings& entries, const std::string& folder);
+// The same for a run that writes the level texts numbered 0 to levelTexts - 1.
+void CheckCollectionsSpared(const TStrings& entries, const std::string& folder,
+                            std::size_t levelTexts);
 
 class LevelConverter {
   public:
@@ -49,6 +54,19 @@ class LevelConverter {
     // anything is changed. At most one collection's bytes are held at a
     // time.
     void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report);
+
+    // The same run with options. In split mode a collection (read up to
+    // MaxSplitCollectionSize bytes) whose level text does not fit one
+    // calculator variable is written as consecutive parts, each taking the
+    // next file number and its own report line ("... - PART 1/4"); one with
+    // a level too large for a variable is oversize; an entry that gives no
+    // level text keeps one file number. A split run that would need more
+    // than MaxLevelTexts file numbers is refused with ETooManyLevelTexts
+    // before anything is written. A cancelled run keeps what it wrote, with
+    // no total line. LastMake tells what the run did, also after an error.
+    void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report,
+                        const MakeOptions& options);
+    std::optional<MakeRecord> LastMake;
 };
 
 }  // namespace caisson

@@ -16,8 +16,10 @@
 // at or after the first NUL byte of the buffer is looked at. A "<L>" without
 // its "</L>" ends the level's rows. Each scan is linear in the buffer's size.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "caisson/strings.h"
 
@@ -31,6 +33,9 @@ class LevelScanner {
     TStrings* LevelLines;
     // Output: the number of "L" lines of the last scan.
     std::int32_t LevelCount = 0;
+    // Output: the index in LevelLines of each level's "L" line (a row may
+    // read "L" too), so that the level text can be cut between levels.
+    std::vector<std::size_t> LevelStarts;
 
     // Scans one collection: bytes, read up to the first NUL byte among them
     // (the collection ends there) and never beyond bytes' end. Clears

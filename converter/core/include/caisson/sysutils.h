@@ -10,22 +10,33 @@
 namespace caisson {
 
 // Every error the converter reports derives from Exception; its what() is the
-// message shown to the user.
+// message shown to the user. Reason() is the system's word for the cause
+// ("Permission denied", "No space left on device"), shown beside the
+// message; empty when there is none.
 class Exception : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
-// "Impossible de créer le fichier %s", with the path.
+// The text of the system error number error (strerror); empty for 0.
+std::string SystemReason(int error);
+
+// "Impossible de créer le fichier %s", with the path; error is the system
+// error number of the cause, 0 when there is none.
 class EFCreateError : public Exception {
   public:
-    explicit EFCreateError(const std::string& path);
+    explicit EFCreateError(const std::string& path, int error = 0);
 };
 
-// "Erreur d'écriture dans le flux".
+// "Erreur d'écriture dans le flux"; error as for EFCreateError.
 class EWriteError : public Exception {
   public:
-    EWriteError();
+    explicit EWriteError(int error = 0);
 };
 
 // printf-style formatting into a string of any length.

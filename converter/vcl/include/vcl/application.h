@@ -39,7 +39,8 @@ class TApplication {
     void DestroyForms();
 
     // A message box with the exception's message, captioned with the title,
-    // an error icon and one OK button.
+    // an error icon and one OK button; the converter's errors give their
+    // reason as the box's informative text.
     void ShowException(const std::exception& e) const;
 
   private:

@@ -18,10 +18,12 @@ class TOpenDialog : public QObject {
     explicit TOpenDialog(QObject* owner) : QObject(owner) {}
 
     QString Filter;                  // Qt name filter: "Text (*.txt)"
+    std::string InitialDir;          // where the dialog starts, when set
     std::string FileName;            // first file of the last confirmed choice
     std::vector<std::string> Files;  // full paths, in the dialog's order
 
-    // Empties Files, shows the dialog; true when the user confirmed.
+    // Empties Files, shows the dialog; true when the user confirmed. It
+    // starts in InitialDir, else in the folder of FileName.
     bool Execute();
 };
 
@@ -32,17 +34,22 @@ class TSaveDialog : public QObject {
     explicit TSaveDialog(QObject* owner) : QObject(owner) {}
 
     QString Filter;
-    std::string FileName;  // the full path chosen, as entered
+    std::string InitialDir;  // where a relative FileName is, when set
+    std::string FileName;    // the name offered; then the full path chosen, as entered
 
+    // Starts with FileName selected, in InitialDir unless FileName is a full
+    // path; true when the user confirmed.
     bool Execute();
 };
 
-// The folder chooser: true and the folder's full path, or false and an
-// empty path when the user cancels.
+// The folder chooser: starts in directory when that is given; true and the
+// folder's full path, or false and an empty path when the user cancels.
 bool SelectDirectory(const QString& caption, std::string& directory);
 
-// A message box captioned with the application title.
-void MessageDlg(const QString& text, QMessageBox::Icon icon);
+// A message box captioned with the application title; informativeText, when
+// given, stands under text (the reason of an error).
+void MessageDlg(const QString& text, QMessageBox::Icon icon,
+                const QString& informativeText = QString());
 // A yes/no question captioned with the application title; No is the default.
 bool AskYesNo(const QString& text);
 

@@ -17,9 +17,11 @@ enum class Kind { Open, Save, Folder, Question, Message };
 
 struct Request {
     Kind kind{};
-    QString caption{};  // dialog title, folder prompt or message box caption
-    QString text{};     // message box text
-    QString filter{};   // file dialog filter
+    QString caption{};          // dialog title, folder prompt or message box caption
+    QString text{};             // message box text
+    QString informativeText{};  // message box: the reason under the text
+    QString filter{};           // file dialog filter
+    std::string start{};        // the folder or path a dialog starts at
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     bool answered = true;

@@ -1,0 +1,174 @@
+// caisson-cli --wrap with the calcwrap built beside it: one calculator file
+// per level text written, read back by Debian's TI file library.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+// The library's headers are C and use the C keyword `restrict`.
+#define restrict __restrict__
+#include <tilp2/tifiles.h>
+#undef restrict
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "collections.h"
+#include "run_program.h"
+#include "test_files.h"
+
+namespace caisson {
+namespace {
+
+using caisson::testing::FolderNames;
+using caisson::testing::NumberedLevels;
+using caisson::testing::ProgramResult;
+using caisson::testing::ReadFile;
+using caisson::testing::RunProgram;
+using caisson::testing::SizedLevels;
+using caisson::testing::TempDir;
+using caisson::testing::WriteFile;
+
+class Library : public ::testing::Environment {
+  public:
+    void SetUp() override { tifiles_library_init(); }
+    void TearDown() override { tifiles_library_exit(); }
+};
+const ::testing::Environment* const library =
+    ::testing::AddGlobalTestEnvironment(new Library);
+
+// The payload of the one variable of a TI-89 file, as the library reads it.
+std::string VariablePayload(const std::string& path, std::string& name) {
+    FileContent* content = tifiles_content_create_regular(CALC_NONE);
+    std::string payload = "unreadable";
+    if (tifiles_file_read_regular(path.c_str(), content) == 0 && content->num_entries == 1) {
+        const VarEntry& entry = *content->entries[0];
+        name = entry.name;
+        // size word, payload, then a 6-byte trailer with the type name
+        if (entry.size >= 8) payload.assign(reinterpret_cast<const char*>(entry.data) + 2, entry.size - 8);
+    }
+    tifiles_content_delete_regular(content);
+    return payload;
+}
+
+class Wrap : public ::testing::Test {
+  protected:
+    TempDir dir;
+    void SetUp() override { ::mkdir((dir / "out").c_str(), 0755); }
+    std::string Out(const std::string& name) { return ReadFile(dir / ("out/" + name)); }
+};
+
+TEST_F(Wrap, OneCalculatorFilePerLevelTextSplitPartsIncluded) {
+    const auto big = SizedLevels(std::vector<std::size_t>(100, 1000));  // two parts
+    WriteFile(dir / "a.slc", NumberedLevels(3));
+    WriteFile(dir / "big.slc", big.collection);
+    WriteFile(dir / "c.slc", NumberedLevels(2));
+
+    const ProgramResult run = RunProgram(
+        CAISSON_CLI, {"--split", "--wrap", "-b", "crates", "out", "a.slc", "big.slc", "c.slc"},
+        dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string sizes[] = {std::to_string(Out("crates00.txt").size() + 96),
+                                 std::to_string(Out("crates01.txt").size() + 96),
+                                 std::to_string(Out("crates02.txt").size() + 96),
+                                 std::to_string(Out("crates03.txt").size() + 96)};
+    EXPECT_EQ(run.out,
+              "FileNum : 00 - Levels : 003 - FileName : a.slc\n"
+              "FileNum : 01 - Levels : 065 - FileName : big.slc - PART 1/2\n"
+              "FileNum : 02 - Levels : 035 - FileName : big.slc - PART 2/2\n"
+              "FileNum : 03 - Levels : 002 - FileName : c.slc\n"
+              "TotalLevels : 105\n" +
+                  sizes[0] + " bytes written to crates00.89y\n" + sizes[1] +
+                  " bytes written to crates01.89y\n" + sizes[2] +
+                  " bytes written to crates02.89y\n" + sizes[3] +
+                  " bytes written to crates03.89y\n");
+    EXPECT_EQ(ReadFile(dir / "crates.bat"),
+              "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"
+              "calcwrap -89 DAT crates02.txt crates02\r\ncalcwrap -89 DAT crates03.txt crates03\r\n");
+
+    // Each calculator file holds its level text; the parts hold the levels.
+    std::string joined;
+    for (int n = 0; n < 4; ++n) {
+        const std::string stem = "crates0" + std::to_string(n);
+        std::string name;
+        const std::string payload = VariablePayload(dir / ("out/" + stem + ".89y"), name);
+        EXPECT_EQ(name, stem);
+        EXPECT_EQ(payload, Out(stem + ".txt"));
+        if (n == 1 || n == 2) joined += payload.substr(0, payload.size() - 3);
+    }
+    EXPECT_EQ(joined + "E\r\n", big.levelText);
+}
+
+// A skipped entry gets neither a batch line nor a calculator file, even with
+// an older level text of its number in the folder.
+TEST_F(Wrap, OnlyTheLevelTextsOfThisRun) {
+    WriteFile(dir / "out/crates00.txt", "old level text\r\n");
+    WriteFile(dir / "big.slc", std::string(70000, ' '));
+    WriteFile(dir / "b.slc", NumberedLevels(2));
+    const ProgramResult run =
+        RunProgram(CAISSON_CLI, {"--wrap", "-b", "crates", "out", "big.slc", "b.slc"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "crates.bat"), "calcwrap -89 DAT crates01.txt crates01\r\n");
+    EXPECT_EQ(FolderNames(dir / "out"),
+              (std::set<std::string>{"crates00.txt", "crates01.txt", "crates01.89y"}));
+    EXPECT_EQ(Out("crates00.txt"), "old level text\r\n");
+}
+
+TEST_F(Wrap, AFailedWrapMakesStatus1AndTheOthersStillRun) {
+    for (const char* name : {"a.slc", "b.slc", "c.slc"}) WriteFile(dir / name, NumberedLevels(1));
+    ::mkdir((dir / "out/crates01.89y").c_str(), 0755);
+    const ProgramResult run =
+        RunProgram(CAISSON_CLI, {"--wrap", "out", "a.slc", "b.slc", "c.slc"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("TotalLevels : 3\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nERROR: cannot open outputfile crates01.89y\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("bytes written to crates02.89y\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "caisson-cli: 1 of 3 calculator files could not be made\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out/crates02.89y"));
+}
+
+TEST_F(Wrap, NoCalcwrapFoundConvertsNothing) {
+    // caisson-cli alone in a folder, with a PATH that holds no calcwrap.
+    TempDir bin;
+    std::filesystem::copy_file(CAISSON_CLI, bin / "caisson-cli");
+    ::chmod((bin / "caisson-cli").c_str(), 0755);
+    WriteFile(dir / "a.slc", NumberedLevels(1));
+    const ProgramResult run =
+        RunProgram("/usr/bin/env", {"PATH=" + (dir / "out"), bin / "caisson-cli", "--wrap", "out", "a.slc"},
+                   dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "caisson-cli: calcwrap not found: looked in " + bin.path() + " and " +
+                           (dir / "out") + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(FolderNames(dir / "out").empty());
+}
+
+TEST_F(Wrap, ASplitRunNeedingTooManyLevelTextsIsRefused) {
+    WriteFile(dir / "one.slc", NumberedLevels(1));
+    WriteFile(dir / "two.slc", SizedLevels({40000, 40000}).collection);
+    std::vector<std::string> args{"--split", "out"};
+    for (int i = 0; i < 255; ++i) args.push_back("one.slc");
+    args.push_back("two.slc");
+    const ProgramResult run = RunProgram(CAISSON_CLI, args, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("257 level texts"), std::string::npos) << run.err;
+    EXPECT_TRUE(FolderNames(dir / "out").empty());
+}
+
+TEST_F(Wrap, WarnsWhenNamesFrom100OnAreWritten) {
+    WriteFile(dir / "one.slc", NumberedLevels(1));
+    std::vector<std::string> args{"out"};
+    for (int i = 0; i < 101; ++i) args.push_back("one.slc");
+    const ProgramResult run = RunProgram(CAISSON_CLI, args, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("caisson-cli: warning: 101 level texts written; on the calculator "
+                            "crates100 to crates100 become the variables crates10 to crates10",
+                            0),
+              0u)
+        << run.err;
+}
+
+}  // namespace
+}  // namespace caisson

@@ -1,0 +1,39 @@
+#pragma once
+// Split mode: a collection whose level text does not fit one calculator
+// variable is cut between levels into consecutive parts, each a complete
+// level text (its levels, then "E") of at most MaxLevelTextSize bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace caisson {
+
+inline constexpr std::size_t MaxLevelTextSize = 65512;  // what one calculator variable holds
+inline constexpr std::uint64_t MaxSplitCollectionSize = 64ull << 20;  // longer: not read
+inline constexpr std::size_t MaxLevelTexts = 256;  // crates00 ... crates255 in one run
+
+// A level text as the scanner leaves it: its lines ("L" and rows per level,
+// "E" last) and the index of each level's "L" line, in order.
+struct LevelTextLines {
+    const std::vector<std::string>& lines;
+    const std::vector<std::size_t>& levelStarts;
+};
+
+struct LevelTextPart {
+    std::size_t firstLevel = 0;  // index of its first level in the collection
+    std::size_t levels = 0;      // how many levels it holds
+    std::size_t size = 0;        // bytes on disk, its "E" line included
+};
+
+// The parts of text, filled in order, each as full as it can be: one part
+// (the whole text) when it fits maxSize; none when a single level with its
+// "E" line exceeds maxSize.
+std::vector<LevelTextPart> SplitLevelText(const LevelTextLines& text,
+                                          std::size_t maxSize = MaxLevelTextSize);
+
+// The bytes of part: the lines of its levels, then "E", each ended by CR LF.
+std::string LevelTextPartBytes(const LevelTextLines& text, const LevelTextPart& part);
+
+}  // namespace caisson

@@ -1,0 +1,195 @@
+// The run with its options: split mode at its edges, cancelling, and what
+// the run records for the batch lines and the name warning.
+
+#include "caisson/make.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "caisson/batch.h"
+#include "caisson/conversion.h"
+#include "caisson/report.h"
+#include "caisson/split.h"
+#include "collections.h"
+#include "test_files.h"
+
+namespace caisson {
+namespace {
+
+using caisson::testing::FolderNames;
+using caisson::testing::ReadFile;
+using caisson::testing::TempDir;
+using caisson::testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+using Generated = caisson::testing::SizedCollection;
+
+Generated Collection(const std::vector<std::size_t>& levelSizes) {
+    return caisson::testing::SizedLevels(levelSizes);
+}
+
+std::vector<std::size_t> Repeat(std::size_t count, std::size_t size) {
+    return std::vector<std::size_t>(count, size);
+}
+
+class SplitRun : public ::testing::Test {
+  protected:
+    TempDir dir;
+    LevelConverter converter;
+    TStringList entries;
+    TStringList report;
+
+    std::string Add(const std::string& name, const std::string& bytes) {
+        WriteFile(dir / name, bytes);
+        entries.Add(dir / name);
+        return dir / name;
+    }
+    void Make(bool split, ProgressCallback progress = {}) {
+        ::mkdir((dir / "out").c_str(), 0755);
+        converter.MakeLevelTexts(entries, dir / "out", report, MakeOptions{split, progress});
+    }
+    std::string Out(std::size_t number) { return ReadFile(dir / ("out/" + LevelTextName(number))); }
+};
+
+TEST_F(SplitRun, JudgesByLevelTextAndSplitsBetweenLevels) {
+    const Generated exact = Collection({65509});          // level text of 65512 bytes
+    const Generated over = Collection({32000, 33510});    // 65513 bytes
+    const Generated many = Collection(Repeat(300, 1000)); // 300,003 bytes
+    const Generated huge = Collection({100, 65510});      // one level too large
+    ASSERT_EQ(exact.levelText.size(), 65512u);
+    ASSERT_EQ(over.levelText.size(), 65513u);
+    ASSERT_GT(exact.collection.size(), MaxCollectionSize);  // oversize without split mode
+    Add("exact.slc", exact.collection);
+    Add("over.slc", over.collection);
+    Add("many.slc", many.collection);
+    Add("huge.slc", huge.collection);
+    Add("small.slc", Collection({10, 20}).collection);
+
+    Make(true);
+    const Lines expected = {
+        ReportLine(0, 1, "exact.slc"),
+        ReportLine(1, 1, "over.slc") + " - PART 1/2",
+        ReportLine(2, 1, "over.slc") + " - PART 2/2",
+        ReportLine(3, 65, "many.slc") + " - PART 1/5",
+        ReportLine(4, 65, "many.slc") + " - PART 2/5",
+        ReportLine(5, 65, "many.slc") + " - PART 3/5",
+        ReportLine(6, 65, "many.slc") + " - PART 4/5",
+        ReportLine(7, 40, "many.slc") + " - PART 5/5",
+        ReportLine(8, 0, "huge.slc", ReportMark::Oversize),
+        ReportLine(9, 2, "small.slc"),
+        TotalLine(1 + 2 + 300 + 2),
+    };
+    EXPECT_EQ(report.lines(), expected);
+    EXPECT_EQ(Out(0), exact.levelText);
+    EXPECT_EQ(Out(9), Collection({10, 20}).levelText);
+
+    // The parts, read in order, are the collection's levels, rows unchanged.
+    auto joined = [this](std::size_t first, std::size_t count) {
+        std::string text;
+        for (std::size_t n = first; n < first + count; ++n) {
+            const std::string part = Out(n);
+            EXPECT_LE(part.size(), MaxLevelTextSize);
+            EXPECT_EQ(part.substr(part.size() - 3), "E\r\n");
+            text += part.substr(0, part.size() - 3);
+        }
+        return text + "E\r\n";
+    };
+    EXPECT_EQ(joined(1, 2), over.levelText);
+    EXPECT_EQ(joined(3, 5), many.levelText);
+    EXPECT_EQ(FolderNames(dir / "out").count(LevelTextName(8)), 0u);
+
+    const MakeRecord& made = *converter.LastMake;
+    EXPECT_TRUE(made.complete);
+    EXPECT_EQ(made.FileNumbers(), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(made.Count(EntryOutcome::Oversize), 1u);
+    EXPECT_EQ(converter.LevelCounts[2], 300);
+    TStringList batchLines;
+    MakeBatchLines(BatchFileNumbers(converter.LastMake, entries), batchLines);
+    EXPECT_EQ(batchLines.Get(1), "calcwrap -89 DAT crates01.txt crates01");
+    EXPECT_EQ(batchLines.Get(8), "calcwrap -89 DAT crates09.txt crates09");
+    EXPECT_EQ(batchLines.Count(), 9u);
+}
+
+TEST_F(SplitRun, WithoutSplitModeTheLengthDecides) {
+    Add("exact.slc", Collection({65509}).collection);
+    Add("small.slc", Collection({10}).collection);
+    Make(false);
+    EXPECT_EQ(report.lines(), (Lines{ReportLine(0, 0, "exact.slc", ReportMark::Oversize),
+                                     ReportLine(1, 1, "small.slc"), TotalLine(1)}));
+    EXPECT_EQ(converter.LastMake->FileNumbers(), std::vector<std::size_t>{1});
+}
+
+TEST_F(SplitRun, ARunNeedingMoreThan256LevelTextsWritesNothing) {
+    // 255 collections of one level text each, then one of two parts: 257.
+    const std::string one = Collection({10}).collection;
+    for (int i = 0; i < 255; ++i) Add("one.slc", one);
+    Add("two.slc", Collection({40000, 40000}).collection);
+    ASSERT_EQ(entries.Count(), 256u);
+    try {
+        Make(true);
+        FAIL() << "the run was not refused";
+    } catch (const ETooManyLevelTexts& error) {
+        EXPECT_EQ(error.needed, 257u);
+        EXPECT_NE(std::string(error.what()).find("257"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(FolderNames(dir / "out").empty());
+
+    // One entry fewer fits exactly: crates00 to crates255.
+    TStringList fewer;
+    for (std::size_t i = 1; i < entries.Count(); ++i) fewer.Add(entries.Get(i));
+    converter.MakeLevelTexts(fewer, dir / "out", report, MakeOptions{true, {}});
+    EXPECT_EQ(FolderNames(dir / "out").size(), 256u);
+    EXPECT_EQ(report.Get(255), ReportLine(255, 1, "two.slc") + " - PART 2/2");
+    EXPECT_TRUE(NameClashWarning(*converter.LastMake).has_value());
+}
+
+TEST_F(SplitRun, ACancelledRunKeepsWhatItWroteAndWritesNoTotal) {
+    for (int i = 0; i < 4; ++i) Add("c" + std::to_string(i) + ".slc", Collection({10}).collection);
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        std::vector<std::size_t> asked;
+        const std::size_t stopAt = split ? 6 : 2;  // split mode reads every entry first
+        Make(split, [&](std::size_t done, std::size_t total) {
+            asked.push_back(done);
+            EXPECT_EQ(total, split ? 8u : 4u);
+            return done < stopAt;
+        });
+        EXPECT_EQ(asked.size(), stopAt + 1);
+        EXPECT_EQ(report.lines(), (Lines{ReportLine(0, 1, "c0.slc"), ReportLine(1, 1, "c1.slc")}));
+        EXPECT_TRUE(converter.LastMake->cancelled);
+        EXPECT_FALSE(converter.LastMake->complete);
+        EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "crates01.txt"}));
+        std::filesystem::remove_all(dir / "out");
+    }
+}
+
+TEST(MakeRecordTest, BatchLinesFollowTheLastMakeOfTheSameList) {
+    MakeRecord made;
+    made.entries = {"a.slc", "big.slc", "c.slc"};
+    made.levelTexts = {{0, 0, 3, 1, 1}, {2, 2, 4, 1, 1}};
+    const TStringList same{"a.slc", "big.slc", "c.slc"};
+    const TStringList changed{"a.slc", "big.slc", "d.slc"};
+    EXPECT_EQ(BatchFileNumbers(made, same), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(BatchFileNumbers(made, changed), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(BatchFileNumbers(std::nullopt, same), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(MakeRecordTest, WarnsOfNamesFrom100On) {
+    MakeRecord made;
+    for (std::size_t n = 0; n < 100; ++n) made.levelTexts.push_back({n, n, 1, 1, 1});
+    EXPECT_FALSE(NameClashWarning(made).has_value());
+    made.levelTexts.push_back({100, 100, 1, 1, 1});
+    made.levelTexts.push_back({123, 123, 1, 1, 1});
+    const auto warning = NameClashWarning(made);
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_NE(warning->find("crates100 to crates123"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find("crates10 to crates12"), std::string::npos) << *warning;
+}
+
+}  // namespace
+}  // namespace caisson

@@ -1,0 +1,46 @@
+// The File menu of the main window: the toolbar buttons' actions with their
+// pictures, mnemonics and the desktop's standard shortcuts.
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "Unit1.h"
+
+void TForm1::CreateFileMenu() {
+    File1 = new QMenu("&File", MainMenu1);
+    File1->setObjectName("File1");
+    MainMenu1->insertMenu(N1->menuAction(), File1);
+
+    auto item = [this](const char* name, const QString& caption, const QIcon& icon) {
+        QAction* action = File1->addAction(icon, caption);
+        action->setObjectName(name);
+        return action;
+    };
+    Open1 = item("Open1", "&Open\u2026", ToolButton1->icon());
+    Open1->setShortcut(QKeySequence::Open);
+    Make1 = item("Make1", "&Make\u2026", ToolButton6->icon());
+    File1->addSeparator();
+    SaveReport1 = item("SaveReport1", "Save &report\u2026", ToolButton5->icon());
+    SaveBatch1 = item("SaveBatch1", "Save &batch file\u2026", ToolButton2->icon());
+    File1->addSeparator();
+    Quit1 = item("Quit1", "&Quit", QIcon());
+    // Desktops without a standard key for Quit get the usual one.
+    Quit1->setShortcut(
+        QKeySequence::keyBindings(QKeySequence::Quit).value(0, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    Quit1->setMenuRole(QAction::QuitRole);
+
+    // F10 opens the first menu, as on other desktops' programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName("MenuKey");
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateSaveShortcut(); });
+    UpdateSaveShortcut();
+}
+
+void TForm1::UpdateSaveShortcut() {
+    const bool batch = PageControl1->currentWidget() == TabSheet3;
+    SaveBatch1->setShortcut(batch ? QKeySequence(QKeySequence::Save) : QKeySequence());
+    SaveReport1->setShortcut(batch ? QKeySequence() : QKeySequence(QKeySequence::Save));
+}

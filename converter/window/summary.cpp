@@ -1,0 +1,52 @@
+#include "summary.h"
+
+#include <QStringList>
+
+#include "vcl/bytes.h"
+
+namespace {
+
+QString Count(std::size_t n, const char* one, const char* many) {
+    return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+}  // namespace
+
+QString MakeSummary(const caisson::MakeRecord& made,
+                    const std::vector<caisson::CalculatorFile>* wraps, bool wrapsCancelled) {
+    using caisson::EntryOutcome;
+    QStringList lines;
+    lines << QString("%1 written to %2.")
+                 .arg(Count(made.levelTexts.size(), "level text", "level texts"),
+                      vcl::DisplayText(made.folder));
+    if (wraps) {
+        std::size_t failed = 0;
+        for (const caisson::CalculatorFile& file : *wraps) failed += file.outcome.ok ? 0 : 1;
+        QString line = QString("%1 made")
+                           .arg(Count(wraps->size() - failed, "calculator file", "calculator files"));
+        if (failed > 0) line += QString("; %1 failed (calcwrap's messages are in the report)").arg(failed);
+        lines << line + ".";
+    }
+    const std::size_t oversize = made.Count(EntryOutcome::Oversize);
+    const std::size_t unreadable = made.Count(EntryOutcome::Unreadable);
+    if (oversize + unreadable > 0) {
+        QStringList why;
+        if (oversize > 0) why << QString("%1 oversize").arg(oversize);
+        if (unreadable > 0) why << QString("%1 unreadable").arg(unreadable);
+        lines << QString("%1 skipped: %2.")
+                     .arg(Count(oversize + unreadable, "collection", "collections"), why.join(", "));
+    }
+    if (oversize > 0 && !made.split) {
+        lines << QString("Split large collections (Options menu) would convert the oversize %1.")
+                     .arg(oversize == 1 ? "one" : "ones");
+    }
+    if (made.cancelled || wrapsCancelled) {
+        lines << "Cancelled: what was written before stays; nothing is half-written.";
+    } else if (!made.complete) {
+        lines << "The run stopped at an error.";
+    }
+    if (const auto warning = caisson::NameClashWarning(made)) {
+        lines << "Warning: " + vcl::DisplayText(*warning) + ".";
+    }
+    return lines.join("\n");
+}

@@ -1,0 +1,324 @@
+// The window as a desktop program: the File menu and the keyboard reach the
+// same handlers as the buttons, files named on the command line are listed,
+// and the folders of the last run are remembered.
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <filesystem>
+
+#include "caisson/version.h"
+#include "command_line.h"
+#include "fixture.h"
+
+using namespace fixture;
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        ForgetSettings();
+        CreateForms();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+    void cleanup() { DestroyForms(); }
+
+    void sameActionsAsButtons_data();
+    void sameActionsAsButtons();
+    void menuKey();
+    void quit_data();
+    void quit();
+    void commandLine_data();
+    void commandLine();
+    void commandLineFiles();
+    void versionWithoutDisplay();
+    void foldersSurviveRestart();
+    void saveDialogsStartBesideLevelTexts();
+};
+
+namespace {
+
+std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        entries.push_back(
+            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
+    return entries;
+}
+
+std::string Text(QPlainTextEdit* memo) {
+    return vcl::TMemoStrings(memo).Text();
+}
+
+// How a row reaches the handler: a menu item, a key sequence, or the button.
+enum class Way { MenuItem, Keys, Button };
+
+void Reach(Way way, const QString& target) {
+    switch (way) {
+        case Way::MenuItem: {
+            auto* item = Form1->findChild<QAction*>(target);
+            QVERIFY2(item, qPrintable(target));
+            QVERIFY(item->isEnabled());
+            item->trigger();
+            break;
+        }
+        case Way::Keys:
+            QTest::keySequence(Form1, QKeySequence(target));
+            // A button's Alt+letter clicks it as a short animated press.
+            QTest::qWait(250);
+            break;
+        case Way::Button:
+            Click(qPrintable(target));
+            break;
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(caisson_window::StartRequest::Action)
+
+// Each row reaches one handler in one way, on the page given, and checks the
+// handler's whole effect: its dialog and what it changed.
+void TestDesktop::sameActionsAsButtons_data() {
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("handler");
+    // clang-format off
+    QTest::newRow("Open, button")            << Way::Button   << "ToolButton1" << 0 << "open";
+    QTest::newRow("Open, menu")              << Way::MenuItem << "Open1"       << 0 << "open";
+    QTest::newRow("Open, Ctrl+O")            << Way::Keys     << "Ctrl+O"      << 2 << "open";
+    QTest::newRow("Open, Alt+O")             << Way::Keys     << "Alt+O"       << 0 << "open";
+    QTest::newRow("Make, button")            << Way::Button   << "ToolButton6" << 0 << "make";
+    QTest::newRow("Make, menu")              << Way::MenuItem << "Make1"       << 2 << "make";
+    QTest::newRow("Make, Alt+M")             << Way::Keys     << "Alt+M"       << 0 << "make";
+    QTest::newRow("Clear, Alt+C")            << Way::Keys     << "Alt+C"       << 0 << "clear";
+    QTest::newRow("Save report, button")     << Way::Button   << "ToolButton5" << 1 << "saveReport";
+    QTest::newRow("Save report, menu")       << Way::MenuItem << "SaveReport1" << 2 << "saveReport";
+    QTest::newRow("Save report, Ctrl+S")     << Way::Keys     << "Ctrl+S"      << 1 << "saveReport";
+    QTest::newRow("Save report, Ctrl+S on Files") << Way::Keys << "Ctrl+S"     << 0 << "saveReport";
+    QTest::newRow("Save report, Alt+S")      << Way::Keys     << "Alt+S"       << 1 << "saveReport";
+    QTest::newRow("Save batch, button")      << Way::Button   << "ToolButton2" << 2 << "saveBatch";
+    QTest::newRow("Save batch, menu")        << Way::MenuItem << "SaveBatch1"  << 0 << "saveBatch";
+    QTest::newRow("Save batch, Ctrl+S")      << Way::Keys     << "Ctrl+S"      << 2 << "saveBatch";
+    QTest::newRow("Save batch, Alt+S")       << Way::Keys     << "Alt+S"       << 2 << "saveBatch";
+    QTest::newRow("Batch lines, Alt+M")      << Way::Keys     << "Alt+M"       << 2 << "makeBatch";
+    // clang-format on
+}
+
+void TestDesktop::sameActionsAsButtons() {
+    QFETCH(Way, way);
+    QFETCH(QString, target);
+    QFETCH(int, page);
+    QFETCH(QString, handler);
+
+    TempFolder source, destination;
+    const std::string collection = Path(source) + "/one.slc";
+    WriteFile(collection, Collection(2, 1));
+    Open({collection});
+    QTest::keyClicks(Form1->Memo1, "report text");
+    QTest::keyClicks(Form1->Memo2, "batch text");
+    Form1->PageControl1->setCurrentIndex(page);
+    vcl::seam::TakeRequests();
+
+    const std::string saved = Path(destination) + "/saved";
+    if (handler == "open") vcl::seam::AnswerOpen({collection});
+    if (handler == "make") vcl::seam::AnswerFolder(Path(destination));
+    if (handler == "saveReport" || handler == "saveBatch") vcl::seam::AnswerSave(saved);
+
+    Reach(way, target);
+
+    const auto requests = vcl::seam::TakeRequests();
+    if (handler == "open") {
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].kind, vcl::seam::Kind::Open);
+        QCOMPARE(Entries(), (std::vector<std::string>{collection, collection}));
+    } else if (handler == "make") {
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].caption, QString("Destination"));
+        QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
+        QCOMPARE(ReadFile(Path(destination) + "/crates00.txt"), LevelText(2, 1));
+    } else if (handler == "clear") {
+        QVERIFY(requests.empty());
+        QCOMPARE(Form1->ListBox1->count(), 0);
+    } else if (handler == "makeBatch") {
+        QVERIFY(requests.empty());
+        QCOMPARE(Text(Form1->Memo2), std::string("calcwrap -89 DAT crates00.txt crates00\r\n"));
+    } else if (handler == "saveReport") {
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].filter, QString("Text (*.txt)"));
+        QCOMPARE(ReadFile(saved + ".txt"), std::string("report text"));
+    } else if (handler == "saveBatch") {
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].filter, QString("Batch (*.bat)"));
+        QCOMPARE(ReadFile(saved + ".bat"), std::string("batch text"));
+    }
+}
+
+void TestDesktop::menuKey() {
+    QVERIFY(!Form1->File1->isVisible());
+    QTest::keyClick(Form1, Qt::Key_F10);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->File1->menuAction());
+    Form1->File1->close();
+}
+
+void TestDesktop::quit_data() {
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("menu") << Way::MenuItem << "Quit1";
+    QTest::newRow("Ctrl+Q") << Way::Keys << "Ctrl+Q";
+}
+
+void TestDesktop::quit() {
+    QFETCH(Way, way);
+    QFETCH(QString, target);
+    Reach(way, target);
+    QVERIFY(!Form1->isVisible());
+}
+
+void TestDesktop::commandLine_data() {
+    using Action = caisson_window::StartRequest::Action;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QStringList>("files");
+    // clang-format off
+    QTest::newRow("nothing")         << QStringList{}                        << Action::Run        << QStringList{};
+    QTest::newRow("files in order")  << QStringList{"b.slc", "/x/a.slc"}     << Action::Run        << QStringList{"b.slc", "/x/a.slc"};
+    QTest::newRow("any name")        << QStringList{"notes.txt", "-"}        << Action::Run        << QStringList{"notes.txt", "-"};
+    QTest::newRow("-- ends options") << QStringList{"--", "--version", "-x"} << Action::Run        << QStringList{"--version", "-x"};
+    QTest::newRow("version")         << QStringList{"a.slc", "--version"}    << Action::Version    << QStringList{};
+    QTest::newRow("help")            << QStringList{"-h"}                    << Action::Help       << QStringList{};
+    QTest::newRow("unknown option")  << QStringList{"a.slc", "-x"}           << Action::UsageError << QStringList{};
+    // clang-format on
+}
+
+void TestDesktop::commandLine() {
+    using Action = caisson_window::StartRequest::Action;
+    QFETCH(QStringList, args);
+    QFETCH(Action, action);
+    QFETCH(QStringList, files);
+    std::vector<std::string> arguments, expected;
+    for (const QString& a : args) arguments.push_back(a.toStdString());
+    for (const QString& f : files) expected.push_back(f.toStdString());
+    const caisson_window::StartRequest request = caisson_window::ReadCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    QCOMPARE(request.files, expected);
+    if (action == Action::UsageError) QCOMPARE(request.problem, std::string("unknown option -x"));
+}
+
+// Files from the command line go into the list as Open puts them there: full
+// paths, in order, repeats kept, nothing checked, at most 256.
+void TestDesktop::commandLineFiles() {
+    TempFolder folder;
+    const std::string current = std::filesystem::current_path().string();
+    std::filesystem::current_path(Path(folder));
+    WriteFile(Path(folder) + "/here.slc", Collection(1, 1));
+    std::vector<std::string> args = {"here.slc",  "./sub/x.slc", "/abs/gone.slc",
+                                     "notes.txt", "caf\xE9.slc", "here.slc"};
+    Form1->OpenFiles(args);
+    std::filesystem::current_path(current);
+    const std::string f = Path(folder);
+    QCOMPARE(Entries(),
+             (std::vector<std::string>{f + "/here.slc", f + "/sub/x.slc", "/abs/gone.slc",
+                                       f + "/notes.txt", f + "/caf\xE9.slc", f + "/here.slc"}));
+    QVERIFY(vcl::seam::TakeRequests().empty());
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i) many.push_back(caisson::Format("/c/%03d.slc", i));
+    Form1->OpenFiles(many);
+    QCOMPARE(Form1->ListBox1->count(), 256);
+    QCOMPARE(Entries().back(), std::string("/c/249.slc"));
+}
+
+// --version and --help answer before the window system is needed.
+void TestDesktop::versionWithoutDisplay() {
+    for (const QString& option : {QString("--version"), QString("--help")}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(CAISSON_PROGRAM, {option});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray out = program.readAllStandardOutput();
+        if (option == "--version")
+            QCOMPARE(out, QByteArray("caisson ") + caisson::Version + "\n");
+        else
+            QVERIFY(out.startsWith("usage: caisson "));
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+}
+
+// Open remembers the folder of the collections and Make the destination; a
+// new window (a new run of the program) starts its dialogs there.
+void TestDesktop::foldersSurviveRestart() {
+    TempFolder collections, destination;
+    const std::string collection = Path(collections) + "/one.slc";
+    WriteFile(collection, Collection(1, 1));
+
+    Open({collection});
+    vcl::seam::AnswerFolder(Path(destination));
+    Click("ToolButton6");
+    auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests[0].start, std::string());  // nothing remembered yet
+    QCOMPARE(requests[1].start, std::string());
+
+    DestroyForms();
+    CreateForms();
+    QCOMPARE(Form1->ListBox1->count(), 0);
+    Open({collection});
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
+    Click("ToolButton6");
+    requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests[0].kind, vcl::seam::Kind::Open);
+    QCOMPARE(requests[0].start, Path(collections));
+    QCOMPARE(requests[1].kind, vcl::seam::Kind::Folder);
+    QCOMPARE(requests[1].start, Path(destination));
+
+    // A cancelled dialog changes nothing that is remembered.
+    DestroyForms();
+    CreateForms();
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
+    Click("ToolButton6");
+    QCOMPARE(vcl::seam::TakeRequests().at(0).start, Path(destination));
+}
+
+// Save report and Save batch file offer report.txt and crates.bat in the
+// folder of the last Make, whatever was saved where before.
+void TestDesktop::saveDialogsStartBesideLevelTexts() {
+    TempFolder first, second, elsewhere;
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Save);
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Save);
+    Click("ToolButton5");
+    Click("ToolButton2");
+    auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests[0].start, std::string("report.txt"));
+    QCOMPARE(requests[1].start, std::string("crates.bat"));
+
+    for (const std::string& folder : {Path(first), Path(second)}) {
+        vcl::seam::AnswerFolder(folder);
+        Click("ToolButton6");
+        const std::string saved =
+            Path(elsewhere) + "/other" + std::to_string(folder == Path(second));
+        vcl::seam::AnswerSave(saved + ".txt");
+        Click("ToolButton5");
+        vcl::seam::AnswerSave(saved + ".bat");
+        Click("ToolButton2");
+        requests = vcl::seam::TakeRequests();
+        QCOMPARE(requests.size(), std::size_t{3});
+        QCOMPARE(requests[1].start, folder + "/report.txt");
+        QCOMPARE(requests[2].start, folder + "/crates.bat");
+    }
+    QVERIFY(std::filesystem::exists(Path(elsewhere) + "/other1.txt"));
+    QVERIFY(std::filesystem::exists(Path(elsewhere) + "/other1.bat"));
+}
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"

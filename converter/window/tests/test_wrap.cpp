@@ -1,0 +1,207 @@
+// Make calculator files: the one-step action through its real button and
+// menu item, split mode, cancelling, the summary, and Batch Make after a
+// Make that skipped entries.
+
+#include <QKeySequence>
+#include <filesystem>
+
+#include "fixture.h"
+#include "vcl/progress.h"
+
+using namespace fixture;
+
+class TestWrap : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init() {
+        ForgetSettings();
+        CreateForms();
+    }
+    void cleanup() { DestroyForms(); }
+
+    void makesLevelTextsAndCalculatorFiles();
+    void cancel_data();
+    void cancel();
+    void noCalcwrapFound();
+    void tooManyLevelTextsRefused();
+    void shortcutIsNoStandardKey();
+};
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Text(QPlainTextEdit* memo) {
+    return vcl::TMemoStrings(memo).Text();
+}
+
+QString Summary() {
+    return Form1->SummaryText1->text();
+}
+
+struct Sets {
+    TempFolder dir;
+    std::string out;
+    std::vector<std::string> paths;
+    Sets() {
+        out = dir.path() + "/out";
+        std::filesystem::create_directory(out);
+        WriteFile(dir.path() + "/a.slc", Collection(3, 2));
+        WriteFile(dir.path() + "/big.slc", Collection(500, 10));  // over 64 KB; its level text fits
+        WriteFile(dir.path() + "/c.slc", Collection(2, 2));
+        for (const char* name : {"a.slc", "big.slc", "c.slc"}) paths.push_back(dir.path() + "/" + name);
+    }
+};
+
+}  // namespace
+
+void TestWrap::initTestCase() {
+    // calcwrap as it is found beside caisson: here, on the PATH.
+    const std::string bin = std::filesystem::path(CALCWRAP).parent_path().string();
+    qputenv("PATH", QByteArray::fromStdString(bin + ":" + qgetenv("PATH").toStdString()));
+}
+
+void TestWrap::makesLevelTextsAndCalculatorFiles() {
+    Sets sets;
+    QVERIFY(std::filesystem::file_size(sets.paths[1]) > 65536);
+    QVERIFY(!Form1->SplitLargeCollections1->isChecked());
+    QVERIFY(!Form1->Summary1->isVisible());
+    Open(sets.paths);
+
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton7");
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
+    QCOMPARE(FilesIn(sets.out), (std::vector<std::string>{"crates00.89y", "crates00.txt",
+                                                          "crates02.89y", "crates02.txt"}));
+    const std::string size0 = std::to_string(ReadFile(sets.out + "/crates00.txt").size() + 96);
+    const std::string size2 = std::to_string(ReadFile(sets.out + "/crates02.txt").size() + 96);
+    QCOMPARE(Text(Form1->Memo1),
+             "FileNum : 00 - Levels : 003 - FileName : a.slc\r\n"
+             "FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\r\n"
+             "FileNum : 02 - Levels : 002 - FileName : c.slc\r\n"
+             "TotalLevels : 5\r\n" +
+                 size0 + " bytes written to crates00.89y\r\n" + size2 +
+                 " bytes written to crates02.89y\r\n");
+    QVERIFY(Form1->Summary1->isVisible());
+    QCOMPARE(Summary(), QString("2 level texts written to %1.\n"
+                                "2 calculator files made.\n"
+                                "1 collection skipped: 1 oversize.\n"
+                                "Split large collections (Options menu) would convert the oversize one.")
+                            .arg(QString::fromStdString(sets.out)));
+
+    // Batch Make after it: no line for the skipped entry, the others keep
+    // their numbers.
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), std::string("calcwrap -89 DAT crates00.txt crates00\r\n"
+                                             "calcwrap -89 DAT crates02.txt crates02\r\n"));
+
+    // Split mode, from the menu: the large collection converts.
+    Form1->SplitLargeCollections1->trigger();
+    QVERIFY(Form1->SplitLargeCollections1->isChecked());
+    vcl::seam::AnswerFolder(sets.out);
+    Form1->MakeCalculatorFiles1->trigger();
+    QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
+    QCOMPARE(Summary(), QString("3 level texts written to %1.\n3 calculator files made.")
+                            .arg(QString::fromStdString(sets.out)));
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2).size(), 3 * std::string("calcwrap -89 DAT crates00.txt crates00\r\n").size());
+
+    // The Make of the Files page tells what it did too.
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton6");
+    QCOMPARE(Summary(), QString("3 level texts written to %1.").arg(QString::fromStdString(sets.out)));
+
+    // Once the list changes, Batch Make gives a line per entry again.
+    Click("ToolButton3");
+    Open({sets.paths[1]});
+    Open({sets.paths[1]});
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), std::string("calcwrap -89 DAT crates00.txt crates00\r\n"
+                                             "calcwrap -89 DAT crates01.txt crates01\r\n"));
+}
+
+void TestWrap::cancel_data() {
+    QTest::addColumn<int>("cancelAt");  // the step at which the user cancels
+    QTest::addColumn<std::vector<std::string>>("files");
+    QTest::addColumn<QString>("summary");
+    // Steps: one per collection (a.slc, c.slc), then one per calculator file.
+    QTest::newRow("while converting")
+        << 1 << std::vector<std::string>{"crates00.txt"}
+        << QString("1 level text written to %1.\n"
+                   "Cancelled: what was written before stays; nothing is half-written.");
+    QTest::newRow("while wrapping")
+        << 3 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
+        << QString("2 level texts written to %1.\n1 calculator file made.\n"
+                   "Cancelled: what was written before stays; nothing is half-written.");
+}
+
+void TestWrap::cancel() {
+    QFETCH(int, cancelAt);
+    QFETCH(std::vector<std::string>, files);
+    QFETCH(QString, summary);
+    Sets sets;
+    Open({sets.paths[0], sets.paths[2]});
+    vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::CancelProgressAt(static_cast<std::size_t>(cancelAt));
+    Click("ToolButton7");
+    QCOMPARE(FilesIn(sets.out), files);
+    QCOMPARE(Summary(), summary.arg(QString::fromStdString(sets.out)));
+    QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 3);
+    QVERIFY(Form1->PageControl1->isEnabled());
+}
+
+void TestWrap::noCalcwrapFound() {
+    TempFolder empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(empty.path()));
+    Sets sets;
+    Open(sets.paths);
+    Click("ToolButton7");
+    qputenv("PATH", path);
+    const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});  // the Open dialog, then the error box
+    QCOMPARE(requests[1].kind, vcl::seam::Kind::Message);
+    QVERIFY2(requests[1].text.startsWith("calcwrap not found: looked in "), qPrintable(requests[1].text));
+    QVERIFY(requests[1].text.contains(QString::fromStdString(empty.path())));
+    QVERIFY(FilesIn(sets.out).empty());
+}
+
+void TestWrap::tooManyLevelTextsRefused() {
+    Sets sets;
+    WriteFile(sets.dir.path() + "/huge.slc", Collection(3000, 10));  // a level text of 5 parts
+    std::vector<std::string> list(255, sets.paths[0]);
+    list.push_back(sets.dir.path() + "/huge.slc");
+    Open(list);
+    Form1->SplitLargeCollections1->trigger();
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton7");
+    const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.back().kind, vcl::seam::Kind::Message);
+    QVERIFY2(requests.back().text.contains("This run needs 260 level texts; at most 256"),
+             qPrintable(requests.back().text));
+    QVERIFY(FilesIn(sets.out).empty());
+}
+
+void TestWrap::shortcutIsNoStandardKey() {
+    const QKeySequence keys = Form1->MakeCalculatorFiles1->shortcut();
+    QVERIFY(!keys.isEmpty());
+    QVERIFY(!Form1->MakeCalculatorFiles1->text().isEmpty());
+    QVERIFY(Form1->File1->actions().contains(Form1->MakeCalculatorFiles1));
+    for (int standard = QKeySequence::HelpContents; standard <= QKeySequence::Cancel; ++standard) {
+        const auto bindings = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standard));
+        QVERIFY2(!bindings.contains(keys), qPrintable(QString::number(standard)));
+    }
+    for (QAction* action : Form1->findChildren<QAction*>()) {
+        if (action != Form1->MakeCalculatorFiles1) QVERIFY(action->shortcut() != keys);
+    }
+}
+
+QTEST_MAIN(TestWrap)
+#include "test_wrap.moc"
