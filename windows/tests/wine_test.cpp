@@ -225,6 +225,12 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
         EXPECT_NE(expanded.out.find(line), std::string::npos) << expanded.out;
     }
 
+    // Running calcwrap from caisson-cli is not built for Windows: it says so
+    // before anything is written.
+    const ProgramResult wrap = RunWine(CAISSON_CLI_EXE, {"--wrap", "out", "a.slc"}, dir.path());
+    EXPECT_EQ(wrap.status, 2);
+    EXPECT_NE(wrap.err.find("--wrap is not available on Windows"), std::string::npos) << wrap.err;
+
     // A level text that cannot be written names its path: folder, one
     // backslash, name.
     ::unlink((dir / "out/crates00.txt").c_str());

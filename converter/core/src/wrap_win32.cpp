@@ -17,7 +17,8 @@ CalcwrapSearch FindCalcwrap() {
 }
 
 std::string DescribeSearch(const CalcwrapSearch& search) {
-    if (search.lookedIn.empty()) return "nowhere (--wrap is not available on Windows: run the batch file)";
+    if (search.lookedIn.empty())
+        return "nowhere (--wrap is not available on Windows: run the batch file)";
     std::string text;
     for (std::size_t i = 0; i < search.lookedIn.size(); ++i) {
         if (i > 0) text += i + 1 == search.lookedIn.size() ? " and " : ", ";
