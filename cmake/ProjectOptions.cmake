@@ -1,4 +1,9 @@
 # Settings shared by every target of the project.
+if(WIN32)
+  # The Windows zip holds the programs, their manuals and the README side by
+  # side in one folder.
+  set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs, relative to the install prefix")
+endif()
 include(GNUInstallDirs)
 include(CTest)
 

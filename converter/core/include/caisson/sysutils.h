@@ -42,44 +42,46 @@ class EWriteError : public Exception {
 // printf-style formatting into a string of any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The platform's path separator ('/' on Linux, '\\' on Windows).
-inline constexpr char PathDelim =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
+// The platform's path separator: '/' on Linux, '\\' on Windows.
+extern const char PathDelim;
 
-// What follows the last separator of path (on Windows also the last ':');
-// the whole path when it holds none.
+// The characters after which a path's file name begins: "/" on Linux; on
+// Windows "\\", "/" and the drive's ":".
+extern const std::string_view FileNameDelimiters;
+
+// What follows the last of the FileNameDelimiters in path; the whole path
+// when it holds none.
 std::string ExtractFileName(std::string_view path);
 
 // folder, one separator, name.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // name with its extension replaced by ext (ext includes its dot): the name is
-// cut before its last '.' when no separator (on Windows no ':') follows that
+// cut before its last '.' when none of the FileNameDelimiters follows that
 // dot; out.txt and out become out.bat, out. becomes out.bat, dir.old/out
 // becomes dir.old/out.bat.
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
-// Writes bytes as the whole content of the file that path names: path
-// itself, or when it is a symbolic link (a chain of them, or one that points
-// to nothing yet) the file the last link names, which is created or replaced
-// while the links stay. The bytes go into a temporary file ".caisson-XXXXXXXX"
-// beside that file, which is then renamed over it. Throws EFCreateError(path)
-// when the file cannot be created: its folder is missing or not writable, it
-// is a folder or another file that is not a regular file, or it exists and
-// the user may not write it. Throws EWriteError when the bytes cannot be
-// written in full. In both cases no temporary file remains and an existing
-// file is untouched.
+// Writes bytes as the whole content of the file that path names
+// (sysutils_posix.cpp, sysutils_win32.cpp). On Linux: path itself, or when it
+// is a symbolic link (a chain of them, or one that points to nothing yet) the
+// file the last link names, which is created or replaced while the links
+// stay; on Windows: path itself. The bytes go into a temporary file
+// ".caisson-XXXXXXXX" beside that file, which is then renamed over it.
+// Throws EFCreateError(path) when the file cannot be created: its folder is
+// missing or not writable, it is a folder or another file that is not a
+// regular file, or it exists and the user may not write it (on Windows: it is
+// marked read-only). Throws EWriteError when the bytes cannot be written in
+// full. In both cases no temporary file remains and an existing file is
+// untouched.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The signal handling of a program that writes with WriteWholeFile, set once
 // at start-up. SIGXFSZ is ignored, so that a write past the file-size limit
 // fails and gives EWriteError instead of killing the program. SIGTERM, SIGINT
 // and SIGHUP, unless they are ignored already, remove the temporary file that
-// WriteWholeFile is writing and then end the program by the same signal.
+// WriteWholeFile is writing and then end the program by the same signal. On
+// Windows, Ctrl+C, Ctrl+Break and closing the console do the same.
 void InstallSignalHandling();
 
 }  // namespace caisson
