@@ -48,7 +48,8 @@ void write_file(const fs::path& path, std::string_view bytes) {
     check(out.good(), "cannot prepare the folder");
 }
 
-// What a file or folder is, and for a regular file its bytes.
+// What a file or folder is, and for a regular file its bytes, for a
+// symbolic link its target.
 struct Entry {
     fs::file_type type;
     std::string bytes;
@@ -61,7 +62,9 @@ Listing list_folder() {
     for (const auto& item : fs::recursive_directory_iterator(".")) {
         const fs::file_type type = item.symlink_status().type();
         listing[item.path().lexically_normal()] = {
-            type, type == fs::file_type::regular ? read_file(item.path()) : std::string()};
+            type, type == fs::file_type::regular   ? read_file(item.path())
+                  : type == fs::file_type::symlink ? fs::read_symlink(item.path()).string()
+                                                   : std::string()};
     }
     return listing;
 }
@@ -97,6 +100,12 @@ void prepare_folder() {
     fs::create_directory("sub");
     write_file("sub/in.txt", std::string(300, '\0'));
     fs::create_directory("dir.89y");
+    // Outputs that are links: written through to the file finally named.
+    fs::create_symlink("old.89y", "live.89y");
+    fs::create_symlink("sub/none.89y", "dangling.89y");
+    fs::create_symlink("../live.89y", "sub/chain.89y");
+    fs::create_symlink("loop.89y", "loop.89y");
+    fs::create_symlink("missing/x.89y", "nowhere.89y");
     check(::mkfifo("pipe", 0600) == 0, "cannot make the pipe");
     folder().baseline = list_folder();
 }
@@ -182,6 +191,20 @@ Expected expected_from(const std::vector<std::string>& arguments) {
     return expected;
 }
 
+// The file that writing to `path` reaches: links are followed, each target
+// taken from its link's folder.
+fs::path final_name(fs::path path, const Listing& listing) {
+    for (int links = 0; links < 40; ++links) {
+        const auto entry = listing.find(path.lexically_normal());
+        if (entry == listing.end() || entry->second.type != fs::file_type::symlink) {
+            return path.lexically_normal();
+        }
+        path = path.parent_path() / entry->second.bytes;
+    }
+    check(false, "success through a link loop");
+    return path;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -225,11 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (was == baseline.end() || !(was->second == entry)) changed.push_back(path);
     }
     check(changed.size() == 1, "a successful run changed other than one file");
-    check(changed[0] == fs::path(expected.outfile).lexically_normal(), "not the expected output");
+    check(changed[0] == final_name(expected.outfile, baseline), "not the expected output");
 
     const Entry& written = after.at(changed[0]);
     check(written.type == fs::file_type::regular, "the output is not a regular file");
-    const auto input = baseline.find(fs::path(expected.infile).lexically_normal());
+    const auto input = baseline.find(final_name(expected.infile, baseline));
     check(input != baseline.end(), "success on an input the folder does not hold");
     const std::string& payload = input->second.bytes;
     check(written.bytes.size() == payload.size() + 96, "output length is not input + 96");

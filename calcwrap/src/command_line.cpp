@@ -120,18 +120,24 @@ int run_calcwrap(int argc, const char* const* argv, std::FILE* out, std::FILE* e
     // Refused before anything is read: a huge file is never loaded.
     if (!user_data_length_ok(*length, err)) return EXIT_FAILED;
 
+    // The payload is what the input yields, not what it reports; one byte
+    // past the limit is enough to refuse it.
+    constexpr std::size_t READ_LIMIT = std::size_t{MAX_USER_DATA_SIZE} + 1;
     std::vector<std::uint8_t> data;
     try {
-        data.resize(*length);
+        data.resize(READ_LIMIT);
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "ERROR: cannot allocate memory (%" PRId64 " bytes)\n",
-                     static_cast<std::int64_t>(*length));
+                     static_cast<std::int64_t>(READ_LIMIT));
         return EXIT_FAILED;
     }
-    if (!input.read_exactly(data.data(), data.size())) {
+    const std::optional<std::size_t> yielded = input.read_up_to(data.data(), data.size());
+    if (!yielded) {
         std::fprintf(err, "ERROR: cannot read inputfile %s\n", slots.infile);
         return EXIT_FAILED;
     }
+    if (!user_data_length_ok(*yielded, err)) return EXIT_FAILED;
+    data.resize(*yielded);
     input.close();
 
     std::uint32_t image_size = 0;

@@ -26,15 +26,16 @@ std::optional<std::uint64_t> InputFile::regular_length() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool InputFile::read_exactly(std::uint8_t* to, std::size_t size) {
+std::optional<std::size_t> InputFile::read_up_to(std::uint8_t* to, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd_, to + done, size - done, static_cast<off_t>(done));
+        const ssize_t got = ::read(fd_, to + done, size - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return done;
 }
 
 void InputFile::close() {

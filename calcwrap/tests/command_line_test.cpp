@@ -195,20 +195,45 @@ TEST_F(CommandLine, WritesTheImageOfTheInput) {
     }
 }
 
-// A file whose stated length is more than it yields (as /sys attributes are)
-// is not wrapped half-read.
-TEST_F(CommandLine, ShortReadIsAnError) {
-    const fs::path short_file = "/sys/devices/system/cpu/online";
-    std::error_code error;
-    if (!fs::is_regular_file(short_file, error) || fs::file_size(short_file, error) <= 64) {
-        GTEST_SKIP() << "needs " << short_file << " (sysfs)";
+// Files in /proc report a length of 0 and files in /sys a page, whatever
+// they hold: the payload is what the input yields when read to its end.
+TEST_F(CommandLine, InputIsWhatItYields) {
+    struct Case {
+        std::string infile;
+        std::string err;  // empty: the image of what the file yields
+    };
+    const Case cases[] = {
+        {"/proc/sys/kernel/ostype", ""},            // reports 0, yields a line
+        {"/sys/devices/system/cpu/online", ""},     // reports 4096, yields a line
+        {"/proc/kallsyms", length_error("65513")},  // reports 0, yields megabytes
+        {"/proc/self/mem", "ERROR: cannot read inputfile /proc/self/mem\n"},  // address 0: EIO
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.infile);
+        std::error_code error;
+        if (!fs::is_regular_file(c.infile, error)) {
+            RecordProperty("skipped", c.infile);  // no such file system here
+            continue;
+        }
+        const test::RunResult result =
+            run_calcwrap_program({"-89", "DAT", c.infile, "out"}, dir_.path());
+        if (!c.err.empty()) {
+            EXPECT_EQ(result.err, test::banner() + c.err);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(new_entries(), std::vector<std::string>{});
+            continue;
+        }
+        const std::vector<std::uint8_t> yielded = read_file(c.infile);
+        ASSERT_FALSE(yielded.empty());
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::uint32_t image_size = 0;
+        EXPECT_EQ(read_file(dir_.path() / "out.89y"),
+                  build_variable_image(0, std::nullopt, "out", "DAT",
+                                       static_cast<std::uint32_t>(yielded.size()), yielded.data(),
+                                       image_size)
+                      .value());
+        fs::remove(dir_.path() / "out.89y");
     }
-    const test::RunResult result =
-        run_calcwrap_program({"-89", "DAT", short_file.string(), "out"}, dir_.path());
-    EXPECT_EQ(result.err,
-              test::banner() + "ERROR: cannot read inputfile " + short_file.string() + "\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(new_entries(), std::vector<std::string>{});
 }
 
 }  // namespace

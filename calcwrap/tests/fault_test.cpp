@@ -2,12 +2,22 @@
 // damages an existing output file; a successful run replaces it whole.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "calcwrap/image.h"
@@ -38,6 +48,34 @@ std::vector<std::uint8_t> image_of(const std::vector<std::uint8_t>& payload,
                                 static_cast<std::uint32_t>(payload.size()), payload.data(),
                                 image_size)
         .value();
+}
+
+// A harness, or the shell that started the tests, may ignore or block
+// signals; the program under test must not inherit that, or a file-size limit
+// or a termination signal would test the harness instead of the program.
+TEST(ProgramRunner, StartsProgramsWithAShellsSignalDispositions) {
+    const int touched[] = {SIGXFSZ, SIGPIPE, SIGINT, SIGHUP, SIGTERM};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved[std::size(touched)] = {};
+    for (std::size_t i = 0; i < std::size(touched); ++i) {
+        sigaction(touched[i], &ignore, &saved[i]);
+    }
+    sigset_t blocked, saved_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+
+    test::TempDir dir;
+    const test::RunResult result = test::run_program("/bin/cat", {"/proc/self/status"}, dir.path());
+
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    for (std::size_t i = 0; i < std::size(touched); ++i) {
+        sigaction(touched[i], &saved[i], nullptr);
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nSigIgn:\t0000000000000000\n"), std::string::npos) << result.out;
 }
 
 class NothingLost : public testing::Test {
@@ -84,7 +122,7 @@ TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
             }
             const std::vector<std::string> before = test::list_folder(dir_.path());
             const test::RunResult result =
-                run_calcwrap_program(c.args, dir_.path(), c.file_size_limit);
+                run_calcwrap_program(c.args, dir_.path(), {.file_size_limit = c.file_size_limit});
             EXPECT_EQ(result.err, test::banner() + c.err);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(test::list_folder(dir_.path()), before);
@@ -118,15 +156,235 @@ TEST_F(NothingLost, NewOutfileFollowsUmask) {
     EXPECT_EQ(mode_of(path("out.89y")), 0666 & ~mask);
 }
 
-// A symbolic link keeps pointing at the output, which gets the new image.
-TEST_F(NothingLost, SymbolicLinkIsFollowed) {
-    write_file(path("sub/real.89y"), PRECIOUS);
-    fs::create_symlink("sub/real.89y", path("out.89y"));
-    const test::RunResult result =
-        run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(fs::is_symlink(path("out.89y")));
-    EXPECT_EQ(read_file(path("sub/real.89y")), image_of(read_file(path("in.txt")), "out"));
+// What a folder holds, link targets and modes included.
+struct Snapshot {
+    std::map<std::string, std::string> entries;  // name -> kind, mode and content or target
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const fs::path& folder) {
+    Snapshot taken;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        std::string& what = taken.entries[name];
+        if (entry.is_symlink()) {
+            what = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            what = "folder " + std::to_string(mode_of(entry.path()));
+        } else {
+            const std::vector<std::uint8_t> bytes = read_file(entry.path());
+            what = "file " + std::to_string(mode_of(entry.path())) + " " +
+                   std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return taken;
+}
+
+// Gives what the test made to the user an unprivileged run has, when the
+// tests run as root; otherwise everything is the test user's already.
+void give_away(const fs::path& path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path.c_str(), test::UNPRIVILEGED_ID, test::UNPRIVILEGED_ID), 0) << path;
+    }
+}
+
+// One rule for every output path: a symbolic link (a chain of them, a
+// dangling one) is written through to the file it finally names, and the link
+// stays; when that file cannot be created, or exists and may not be written,
+// nothing changes. Runs without root's rights, so that permissions apply.
+TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
+    struct Link {
+        std::string name, target;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        std::vector<std::string> read_only;  // existing files and folders
+        std::string name;                    // the output name argument
+        std::string written;                 // the file that gets the image; empty: refused
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"plain new file",           {},                                                  {},              "out",    "out.89y"},
+        {"live link",                {{"out.89y", "sub/old.89y"}},                        {},              "out",    "sub/old.89y"},
+        {"dangling link",            {{"out.89y", "sub/new.89y"}},                        {},              "out",    "sub/new.89y"},
+        {"chain, relative hops",     {{"out.89y", "sub/hop"}, {"sub/hop", "../sub/new.89y"}}, {},          "out",    "sub/new.89y"},
+        {"absolute link",            {{"out.89y", "@/sub/old.89y"}},                      {},              "out",    "sub/old.89y"},
+        {"link to a missing folder", {{"out.89y", "missing/out.89y"}},                    {},              "out",    ""},
+        {"link to a folder",         {{"out.89y", "sub"}},                                {},              "out",    ""},
+        {"link loop",                {{"out.89y", "loop.89y"}, {"loop.89y", "out.89y"}},  {},              "out",    ""},
+        {"read-only existing file",  {},                                                  {"sub/old.89y"}, "sub/old", ""},
+        {"link to a read-only file", {{"out.89y", "sub/old.89y"}},                        {"sub/old.89y"}, "out",    ""},
+        {"read-only folder",         {},                                                  {"sub"},         "sub/out", ""},
+        {"dangling link into a read-only folder", {{"out.89y", "sub/new.89y"}},           {"sub"},         "out",    ""},
+    };
+    // clang-format on
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));  // an unprivileged run can reach its case
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.path() / ("case" + std::to_string(number++));
+        fs::create_directories(folder / "sub");
+        write_file(folder / "in.txt", {'i', 'n'});
+        write_file(folder / "sub/old.89y", PRECIOUS);
+        fs::permissions(folder / "sub/old.89y", fs::perms(PRECIOUS_MODE));
+        for (const Link& link : c.links) {
+            const std::string target = link.target.starts_with('@')
+                                           ? (folder / link.target.substr(2)).string()
+                                           : link.target;
+            fs::create_symlink(target, folder / link.name);
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) give_away(entry.path());
+        give_away(folder);
+        for (const std::string& name : c.read_only) {
+            fs::permissions(folder / name,
+                            fs::perms(fs::is_directory(folder / name) ? 0555 : 0444));
+        }
+
+        const Snapshot before = snapshot(folder);
+        const test::RunResult result = test::run_calcwrap_program({"-89", "DAT", "in.txt", c.name},
+                                                                  folder, {.drop_root = true});
+        Snapshot after = snapshot(folder);
+        if (c.written.empty()) {
+            EXPECT_EQ(result.err,
+                      test::banner() + "ERROR: cannot open outputfile " + c.name + ".89y\n");
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(result.err, test::banner() + "98 bytes written to " + c.name + ".89y\n");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(folder / c.written), image_of({'i', 'n'}, c.name));
+        // Only the file written has changed; every link is as it was.
+        after.entries.erase(c.written);
+        Snapshot expected = before;
+        expected.entries.erase(c.written);
+        EXPECT_EQ(after, expected);
+    }
+}
+
+bool holds_temporary(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".calcwrap-")) return true;
+    }
+    return false;
+}
+
+// Waits until a temporary file is created in the folder `watch` watches, at
+// most `timeout_ms`; earlier events are dropped first.
+void drop_events(int watch) {
+    alignas(inotify_event) char buffer[4096];
+    while (read(watch, buffer, sizeof buffer) > 0) {
+    }
+}
+
+void await_temporary(int watch, int timeout_ms) {
+    alignas(inotify_event) char buffer[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (poll(&ready, 1, timeout_ms) > 0) {
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string_view(event->name).starts_with(".calcwrap-")) return;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP at a random moment of a run, many runs over:
+// the run ends by that signal, no temporary file stays, and the output is the
+// old file or the complete new one. Each run is stopped at its moment first,
+// to count the runs caught with their temporary file in place; every other
+// run is stopped soon after its temporary file appears, so that many are.
+TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::microseconds;
+    test::TempDir dir;
+    std::vector<std::uint8_t> payload(MAX_USER_DATA_SIZE);
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+    write_file(dir.path() / "in.bin", payload);
+    write_file(dir.path() / "out.89y", PRECIOUS);
+    const std::vector<std::uint8_t> complete = image_of(payload, "out");
+    const std::vector<std::string> args = {"-89", "DAT", "in.bin", "out"};
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(test::run_calcwrap_program(args, dir.path()).status, 0);
+    const auto one_run = std::chrono::duration_cast<microseconds>(Clock::now() - start);
+    write_file(dir.path() / "out.89y", PRECIOUS);
+
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    std::mt19937 random(8);
+    std::uniform_int_distribution<long> moment(0, one_run.count());
+    std::uniform_int_distribution<long> soon(0, 100);
+    int runs = 0, caught_writing = 0;
+    // About 1.5 s; longer only on a machine so busy that no run has been
+    // caught writing yet.
+    const auto enough = [&] {
+        const auto spent = Clock::now() - start;
+        return caught_writing >= 30 || spent > std::chrono::seconds(20) ||
+               (spent > std::chrono::milliseconds(1500) && caught_writing > 0);
+    };
+    while (!enough()) {
+        const int sig = signals[runs % std::size(signals)];
+        const bool at_temporary = runs++ % 2 == 1;
+        drop_events(watch);
+        const pid_t pid = test::start_program(test::calcwrap_program(), args, dir.path());
+        if (at_temporary) {
+            await_temporary(watch, static_cast<int>(one_run.count() / 1000) + 100);
+            std::this_thread::sleep_for(microseconds(soon(random)));
+        } else {
+            std::this_thread::sleep_for(microseconds(moment(random)));
+        }
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        if (WIFSTOPPED(status)) {
+            if (holds_temporary(dir.path())) ++caught_writing;
+            kill(pid, sig);
+            kill(pid, SIGCONT);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+                << "signal " << sig << ", status " << test::status_of(status);
+        } else {
+            EXPECT_EQ(test::status_of(status), 0);
+        }
+        EXPECT_FALSE(holds_temporary(dir.path())) << "signal " << sig << " in run " << runs;
+        const std::vector<std::uint8_t> output = read_file(dir.path() / "out.89y");
+        EXPECT_TRUE(output == PRECIOUS || output == complete) << "run " << runs;
+        if (testing::Test::HasFailure()) break;
+    }
+    close(watch);
+    EXPECT_GT(caught_writing, 0) << "no run of " << runs << " was caught writing";
+    RecordProperty("runs", runs);
+    RecordProperty("caught_writing", caught_writing);
+}
+
+// A termination signal ignored when calcwrap starts (nohup, a background
+// job) stays ignored: the run goes on to its end.
+TEST(Termination, InheritedIgnoreIsKept) {
+    test::TempDir dir;
+    write_file(dir.path() / "in.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 'x'));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        drop_events(watch);
+        const pid_t pid =
+            test::start_program(test::calcwrap_program(), {"-89", "DAT", "in.bin", "out"},
+                                dir.path(), {.ignored_signals = {sig}});
+        await_temporary(watch, 1000);
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(test::status_of(status), 0) << "signal " << sig;
+        EXPECT_EQ(read_file(dir.path() / "out.89y").size(), MAX_USER_DATA_SIZE + IMAGE_OVERHEAD);
+        fs::remove(dir.path() / "out.89y");
+    }
+    close(watch);
 }
 
 // The input is read whole before the output replaces it, so a file can be

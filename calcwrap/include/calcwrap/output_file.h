@@ -9,6 +9,13 @@
 
 namespace calcwrap {
 
+// Makes SIGTERM, SIGINT and SIGHUP remove the temporary file being written,
+// then end the process by the same signal, so that its caller sees the
+// usual status. A signal ignored when the program started stays ignored.
+// Only the latest opened output's temporary is looked after, which is all a
+// run has.
+void remove_temporary_on_termination();
+
 class OutputFile {
   public:
     OutputFile() = default;
@@ -33,6 +40,8 @@ class OutputFile {
     void discard();
 
   private:
+    void forget_temporary();
+
     std::string destination_;
     std::string temporary_;
     int fd_ = -1;

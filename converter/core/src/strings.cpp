@@ -15,17 +15,10 @@ std::string TStrings::Text() const {
 }
 
 void TStringList::Add(std::string_view line) {
-    if (spare_.empty()) {
-        lines_.emplace_back(line);
-        return;
-    }
-    std::string& reused = lines_.emplace_back(std::move(spare_.back()));
-    spare_.pop_back();
-    reused.assign(line);
+    lines_.emplace_back(line);
 }
 
 void TStringList::Clear() {
-    for (std::string& line : lines_) spare_.push_back(std::move(line));
     lines_.clear();
 }
 

@@ -3,10 +3,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 #include "test_files.h"
@@ -217,6 +221,32 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
     EXPECT_EQ(outcome, "Erreur d'écriture dans le flux");
     EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
+}
+
+// With the programs' signal handling, a termination signal that comes while
+// a file is written removes the temporary file, and the process ends by that
+// signal.
+TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
+    TempDir dir;
+    const std::string bytes(4 << 20, 'x');
+    std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<useconds_t> moment(1000, 40000);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+            InstallSignalHandling();
+            for (;;) WriteWholeFile(dir / "f.txt", bytes);
+        }
+        ::usleep(moment(random));
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        for (const std::string& name : FolderNames(dir.path())) EXPECT_EQ(name, "f.txt");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Make on the Files page, the error display, and the About box.
 
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -69,13 +70,16 @@ void TestWindow::startUpState() {
     for (QPlainTextEdit* memo : {Form1->Memo1, Form1->Memo2}) {
         QVERIFY(memo->document()->isEmpty());
         QVERIFY(!memo->isReadOnly());
-        QVERIFY(memo->font().fixedPitch() || QFontInfo(memo->font()).fixedPitch());
+        // The program's choice, not what the installed fonts make of it: Qt
+        // reports some monospaced fonts (Noto Sans Mono) as not fixed-pitch.
+        QCOMPARE(memo->font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
     QCOMPARE(Form1->MainMenu1->actions(),
-             (QList<QAction*>{Form1->File1->menuAction(), Form1->N1->menuAction()}));
+             (QList<QAction*>{Form1->File1->menuAction(), Form1->Options1->menuAction(),
+                               Form1->N1->menuAction()}));
     QCOMPARE(Form1->File1->title(), QString("&File"));
     QStringList items;
     for (const QAction* item : Form1->File1->actions())

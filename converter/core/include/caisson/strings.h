@@ -32,8 +32,8 @@ class TStrings {
 };
 
 // The in-memory list: not sorted, repeats and empty lines kept. Emptying it
-// keeps the lines' storage for the lines added next, so that refilling it
-// (the scanner does, once per collection) costs no allocation per line.
+// gives the lines' storage back: a list refilled for every collection of a
+// window's life must not keep the room of every long line it ever held.
 class TStringList final : public TStrings {
   public:
     TStringList() = default;
@@ -49,7 +49,6 @@ class TStringList final : public TStrings {
 
   private:
     std::vector<std::string> lines_;
-    std::vector<std::string> spare_;  // emptied strings, their capacity kept
 };
 
 }  // namespace caisson
