@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -23,19 +24,31 @@ namespace {
 // No standard key of Qt's on any platform is Ctrl+Shift+M.
 const QKeySequence kMakeCalculatorFilesKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_M);
 
-// Keeps the window's controls from starting another run while a run lets
-// the progress dialog take events.
+// Keeps the window's controls and actions (menu items, shortcuts) from
+// starting anything else while a run lets the progress dialog take events;
+// gives back what was enabled before.
 class ControlsDisabled {
   public:
-    explicit ControlsDisabled(std::initializer_list<QWidget*> widgets) : widgets_(widgets) {
+    explicit ControlsDisabled(QWidget* window, std::initializer_list<QWidget*> widgets)
+        : widgets_(widgets) {
         for (QWidget* widget : widgets_) widget->setEnabled(false);
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (!action->isEnabled()) continue;
+            action->setEnabled(false);
+            actions_.push_back(action);
+        }
     }
     ~ControlsDisabled() {
         for (QWidget* widget : widgets_) widget->setEnabled(true);
+        for (const QPointer<QAction>& action : actions_)
+            if (action) action->setEnabled(true);
     }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
   private:
     std::vector<QWidget*> widgets_;
+    std::vector<QPointer<QAction>> actions_;
 };
 
 }  // namespace
@@ -109,7 +122,7 @@ void TForm1::MakeCalculatorFiles1Click(QObject*) {
 }
 
 void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
-    const ControlsDisabled disabled{PageControl1, MainMenu1};
+    const ControlsDisabled disabled(this, {PageControl1, MainMenu1});
     vcl::TProgress progress(this, calcwrap ? "Make calculator files" : "Make");
     progress.SetLabel("Writing the level texts\u2026");
     caisson::MakeOptions options;

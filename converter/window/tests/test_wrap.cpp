@@ -155,6 +155,7 @@ void TestWrap::cancel() {
     QCOMPARE(Summary(), summary.arg(QString::fromStdString(sets.out)));
     QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 3);
     QVERIFY(Form1->PageControl1->isEnabled());
+    QVERIFY(Form1->MakeCalculatorFiles1->isEnabled() && Form1->Quit1->isEnabled());
 }
 
 void TestWrap::noCalcwrapFound() {
