@@ -1,6 +1,6 @@
 // Starts the program's windows on a real X display (run under xvfb-run),
 // waits until the main window is shown and writes a screenshot of it to the
-// path given as the first argument. README.md shows it (docs/caisson-window.png).
+// path given as the first argument.
 
 #include <QApplication>
 #include <QImage>
