@@ -13,6 +13,7 @@
 #include <set>
 
 #include "fixture.h"
+#include "testing/file_size_limit.h"
 
 using namespace fixture;
 
@@ -33,25 +34,7 @@ class TestFaults : public QObject {
 
 namespace {
 
-// Lowers the soft limit on the size of the files this process writes for as
-// long as it lives; a write past it raises SIGXFSZ, which the program's
-// start-up must have taken care of. The hard limit is left alone, so the old
-// limit can come back.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = std::min(bytes, old_.rlim_max);
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
-
-  private:
-    rlimit old_{};
-};
+using caisson::testing::FileSizeLimit;
 
 std::string Text(QPlainTextEdit* memo) {
     return vcl::TMemoStrings(memo).Text();
