@@ -73,6 +73,15 @@ inline void Click(const char* name) {
     button->click();
 }
 
+// The collections in the file list, in list order.
+inline std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        entries.push_back(
+            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
+    return entries;
+}
+
 inline void Open(const std::vector<std::string>& paths) {
     vcl::seam::AnswerOpen(paths);
     Click("ToolButton1");

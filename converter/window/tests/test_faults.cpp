@@ -35,16 +35,10 @@ class TestFaults : public QObject {
 namespace {
 
 using caisson::testing::FileSizeLimit;
+using caisson::testing::FolderNames;
 
 std::string Text(QPlainTextEdit* memo) {
     return vcl::TMemoStrings(memo).Text();
-}
-
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 const std::string kOldBatch = "old batch\r\n";
@@ -121,11 +115,11 @@ void TestFaults::saveFails() {
 
     QCOMPARE(Text(Form1->Memo1), report);
     QCOMPARE(Text(Form1->Memo2), batch);
-    QCOMPARE(NamesIn(folder),
+    QCOMPARE(FolderNames(folder),
              (std::set<std::string>{"old.bat", "old.txt", "taken.bat", "taken.txt"}));
-    QVERIFY(NamesIn(folder + "/taken.bat").empty());
-    QVERIFY(NamesIn(folder + "/taken.txt").empty());
-    QVERIFY(NamesIn(Path(runFolder)).empty());
+    QVERIFY(FolderNames(folder + "/taken.bat").empty());
+    QVERIFY(FolderNames(folder + "/taken.txt").empty());
+    QVERIFY(FolderNames(Path(runFolder)).empty());
     QCOMPARE(ReadFile(folder + "/old.bat"), kOldBatch);
     QCOMPARE(ReadFile(folder + "/old.txt"), kOldReport);
 }
@@ -163,7 +157,7 @@ void TestFaults::makeRefusesToOverwriteACollection() {
                                                       "collection " +
                                                       folder + "/crates01.txt"));
     QCOMPARE(Form1->Memo1->toPlainText(), QString("earlier report"));
-    QCOMPARE(NamesIn(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
+    QCOMPARE(FolderNames(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
     QCOMPARE(ReadFile(folder + "/crates01.txt"), Collection(2, 2));
 }
 
