@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "calcwrap/image.h"
-#include "run_program.h"
 #include "support.h"
 
 namespace calcwrap {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
+using caisson::testing::ReadBytes;
 using test::run_calcwrap_program;
-using test::write_file;
+using caisson::testing::WriteBytes;
 
 const std::string USAGE =
     "Usage: calcwrap <-89 | -92> <extension> <infile> <name> [folder]\n"
@@ -55,28 +54,28 @@ const std::vector<std::uint8_t> ABC = {'a', 'b', 'c'};
 class CommandLine : public testing::Test {
   protected:
     void SetUp() override {
-        write_file(dir_.path() / "in.txt", ABC);
-        write_file(dir_.path() / "empty.txt", {});
-        write_file(dir_.path() / "max.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 0xA5));
-        write_file(dir_.path() / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
-        write_file(dir_.path() / "file", ABC);
-        write_file(dir_.path() / "huge.bin", {});
-        fs::resize_file(dir_.path() / "huge.bin", 10ull << 30);  // sparse
-        fs::create_directory(dir_.path() / "sub");
-        fs::create_directory(dir_.path() / "taken.89y");
-        ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
-        fixture_ = test::list_folder(dir_.path());
+        WriteBytes(dir_ / "in.txt", ABC);
+        WriteBytes(dir_ / "empty.txt", {});
+        WriteBytes(dir_ / "max.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 0xA5));
+        WriteBytes(dir_ / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
+        WriteBytes(dir_ / "file", ABC);
+        WriteBytes(dir_ / "huge.bin", {});
+        fs::resize_file(dir_ / "huge.bin", 10ull << 30);  // sparse
+        fs::create_directory(dir_ / "sub");
+        fs::create_directory(dir_ / "taken.89y");
+        ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+        fixture_ = caisson::testing::ListFolder(dir_.path());
     }
 
     // Entries that the run added to the folder.
     std::vector<std::string> new_entries() const {
-        std::vector<std::string> now = test::list_folder(dir_.path()), added;
+        std::vector<std::string> now = caisson::testing::ListFolder(dir_.path()), added;
         std::set_difference(now.begin(), now.end(), fixture_.begin(), fixture_.end(),
                             std::back_inserter(added));
         return added;
     }
 
-    test::TempDir dir_;
+    caisson::testing::TempDir dir_;
     std::vector<std::string> fixture_;
 };
 
@@ -147,12 +146,12 @@ TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
         std::string trace = "calcwrap";
         for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
         SCOPED_TRACE(trace);
-        const test::RunResult result = run_calcwrap_program(c.args, dir_.path());
+        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, test::banner() + c.err);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(new_entries(), c.added);
-        for (const std::string& added : c.added) fs::remove(dir_.path() / added);
+        for (const std::string& added : c.added) fs::remove(dir_ / added);
     }
 }
 
@@ -182,16 +181,16 @@ TEST_F(CommandLine, WritesTheImageOfTheInput) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outfile);
-        const test::RunResult result = run_calcwrap_program(c.args, dir_.path());
+        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
         ASSERT_EQ(result.status, 0) << result.err;
-        const std::vector<std::uint8_t> input = read_file(dir_.path() / c.infile);
+        const std::vector<std::uint8_t> input = ReadBytes(dir_ / c.infile);
         std::uint32_t image_size = 0;
         const auto expected = build_variable_image(c.target, c.folder, c.name, c.extension,
                                                    static_cast<std::uint32_t>(input.size()),
                                                    input.data(), image_size);
         ASSERT_TRUE(expected);
-        EXPECT_EQ(read_file(dir_.path() / c.outfile), *expected);
-        fs::remove(dir_.path() / c.outfile);
+        EXPECT_EQ(ReadBytes(dir_ / c.outfile), *expected);
+        fs::remove(dir_ / c.outfile);
     }
 }
 
@@ -215,7 +214,7 @@ TEST_F(CommandLine, InputIsWhatItYields) {
             RecordProperty("skipped", c.infile);  // no such file system here
             continue;
         }
-        const test::RunResult result =
+        const caisson::testing::ProgramResult result =
             run_calcwrap_program({"-89", "DAT", c.infile, "out"}, dir_.path());
         if (!c.err.empty()) {
             EXPECT_EQ(result.err, test::banner() + c.err);
@@ -223,16 +222,16 @@ TEST_F(CommandLine, InputIsWhatItYields) {
             EXPECT_EQ(new_entries(), std::vector<std::string>{});
             continue;
         }
-        const std::vector<std::uint8_t> yielded = read_file(c.infile);
+        const std::vector<std::uint8_t> yielded = ReadBytes(c.infile);
         ASSERT_FALSE(yielded.empty());
         ASSERT_EQ(result.status, 0) << result.err;
         std::uint32_t image_size = 0;
-        EXPECT_EQ(read_file(dir_.path() / "out.89y"),
+        EXPECT_EQ(ReadBytes(dir_ / "out.89y"),
                   build_variable_image(0, std::nullopt, "out", "DAT",
                                        static_cast<std::uint32_t>(yielded.size()), yielded.data(),
                                        image_size)
                       .value());
-        fs::remove(dir_.path() / "out.89y");
+        fs::remove(dir_ / "out.89y");
     }
 }
 

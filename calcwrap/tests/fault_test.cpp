@@ -21,16 +21,15 @@
 #include <vector>
 
 #include "calcwrap/image.h"
-#include "run_program.h"
 #include "support.h"
 
 namespace calcwrap {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
+using caisson::testing::ReadBytes;
 using test::run_calcwrap_program;
-using test::write_file;
+using caisson::testing::WriteBytes;
 
 const std::vector<std::uint8_t> PRECIOUS = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
 constexpr mode_t PRECIOUS_MODE = 0640;
@@ -66,8 +65,8 @@ TEST(ProgramRunner, StartsProgramsWithAShellsSignalDispositions) {
     sigaddset(&blocked, SIGTERM);
     sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
 
-    test::TempDir dir;
-    const test::RunResult result = test::run_program("/bin/cat", {"/proc/self/status"}, dir.path());
+    caisson::testing::TempDir dir;
+    const caisson::testing::ProgramResult result = caisson::testing::RunProgram("/bin/cat", {"/proc/self/status"}, dir.path());
 
     sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
     for (std::size_t i = 0; i < std::size(touched); ++i) {
@@ -81,15 +80,15 @@ TEST(ProgramRunner, StartsProgramsWithAShellsSignalDispositions) {
 class NothingLost : public testing::Test {
   protected:
     void SetUp() override {
-        write_file(dir_.path() / "in.txt", std::vector<std::uint8_t>(4000, 'x'));
-        write_file(dir_.path() / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
-        fs::create_directory(dir_.path() / "sub");
-        ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+        WriteBytes(dir_ / "in.txt", std::vector<std::uint8_t>(4000, 'x'));
+        WriteBytes(dir_ / "big.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE + 1, 0));
+        fs::create_directory(dir_ / "sub");
+        ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     }
 
-    fs::path path(const std::string& name) const { return dir_.path() / name; }
+    fs::path path(const std::string& name) const { return dir_ / name; }
 
-    test::TempDir dir_;
+    caisson::testing::TempDir dir_;
 };
 
 TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
@@ -117,17 +116,17 @@ TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
             SCOPED_TRACE(testing::Message() << (existing ? "existing " : "new ") << c.args[2]
                                             << " limit " << c.file_size_limit.value_or(-1));
             if (existing) {
-                write_file(path("out.89y"), PRECIOUS);
+                WriteBytes(path("out.89y"), PRECIOUS);
                 fs::permissions(path("out.89y"), fs::perms(PRECIOUS_MODE));
             }
-            const std::vector<std::string> before = test::list_folder(dir_.path());
-            const test::RunResult result =
-                run_calcwrap_program(c.args, dir_.path(), {.file_size_limit = c.file_size_limit});
+            const std::vector<std::string> before = caisson::testing::ListFolder(dir_.path());
+            const caisson::testing::ProgramResult result =
+                run_calcwrap_program(c.args, dir_.path(), {.fileSizeLimit = c.file_size_limit});
             EXPECT_EQ(result.err, test::banner() + c.err);
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(test::list_folder(dir_.path()), before);
+            EXPECT_EQ(caisson::testing::ListFolder(dir_.path()), before);
             if (existing) {
-                EXPECT_EQ(read_file(path("out.89y")), PRECIOUS);
+                EXPECT_EQ(ReadBytes(path("out.89y")), PRECIOUS);
                 EXPECT_EQ(mode_of(path("out.89y")), PRECIOUS_MODE);
             }
         }
@@ -136,21 +135,21 @@ TEST_F(NothingLost, FailedRunLeavesOutfileAsItWas) {
 
 TEST_F(NothingLost, SuccessReplacesOutfileWhole) {
     // Longer than the new image, so a leftover tail would show.
-    write_file(path("out.89y"), std::vector<std::uint8_t>(9000, 'o'));
+    WriteBytes(path("out.89y"), std::vector<std::uint8_t>(9000, 'o'));
     fs::permissions(path("out.89y"), fs::perms(0604));
-    const test::RunResult result =
+    const caisson::testing::ProgramResult result =
         run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read_file(path("out.89y")), image_of(read_file(path("in.txt")), "out"));
+    EXPECT_EQ(ReadBytes(path("out.89y")), image_of(ReadBytes(path("in.txt")), "out"));
     EXPECT_EQ(mode_of(path("out.89y")), 0604u);
-    EXPECT_EQ(test::list_folder(dir_.path()),
+    EXPECT_EQ(caisson::testing::ListFolder(dir_.path()),
               (std::vector<std::string>{"big.bin", "fifo", "in.txt", "out.89y", "sub/"}));
 }
 
 TEST_F(NothingLost, NewOutfileFollowsUmask) {
     const mode_t mask = umask(0);
     umask(mask);
-    const test::RunResult result =
+    const caisson::testing::ProgramResult result =
         run_calcwrap_program({"-89", "DAT", "in.txt", "out"}, dir_.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(mode_of(path("out.89y")), 0666 & ~mask);
@@ -172,7 +171,7 @@ Snapshot snapshot(const fs::path& folder) {
         } else if (entry.is_directory()) {
             what = "folder " + std::to_string(mode_of(entry.path()));
         } else {
-            const std::vector<std::uint8_t> bytes = read_file(entry.path());
+            const std::vector<std::uint8_t> bytes = ReadBytes(entry.path());
             what = "file " + std::to_string(mode_of(entry.path())) + " " +
                    std::string(bytes.begin(), bytes.end());
         }
@@ -184,7 +183,7 @@ Snapshot snapshot(const fs::path& folder) {
 // tests run as root; otherwise everything is the test user's already.
 void give_away(const fs::path& path) {
     if (geteuid() == 0) {
-        ASSERT_EQ(lchown(path.c_str(), test::UNPRIVILEGED_ID, test::UNPRIVILEGED_ID), 0) << path;
+        ASSERT_EQ(lchown(path.c_str(), caisson::testing::UNPRIVILEGED_ID, caisson::testing::UNPRIVILEGED_ID), 0) << path;
     }
 }
 
@@ -219,15 +218,15 @@ TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
         {"dangling link into a read-only folder", {{"out.89y", "sub/new.89y"}},           {"sub"},         "out",    ""},
     };
     // clang-format on
-    test::TempDir dir;
+    caisson::testing::TempDir dir;
     fs::permissions(dir.path(), fs::perms(0755));  // an unprivileged run can reach its case
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = dir.path() / ("case" + std::to_string(number++));
+        const fs::path folder = dir / ("case" + std::to_string(number++));
         fs::create_directories(folder / "sub");
-        write_file(folder / "in.txt", {'i', 'n'});
-        write_file(folder / "sub/old.89y", PRECIOUS);
+        WriteBytes(folder / "in.txt", {'i', 'n'});
+        WriteBytes(folder / "sub/old.89y", PRECIOUS);
         fs::permissions(folder / "sub/old.89y", fs::perms(PRECIOUS_MODE));
         for (const Link& link : c.links) {
             const std::string target = link.target.starts_with('@')
@@ -243,8 +242,8 @@ TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
         }
 
         const Snapshot before = snapshot(folder);
-        const test::RunResult result = test::run_calcwrap_program({"-89", "DAT", "in.txt", c.name},
-                                                                  folder, {.drop_root = true});
+        const caisson::testing::ProgramResult result = test::run_calcwrap_program({"-89", "DAT", "in.txt", c.name},
+                                                                  folder, {.dropRoot = true});
         Snapshot after = snapshot(folder);
         if (c.written.empty()) {
             EXPECT_EQ(result.err,
@@ -255,7 +254,7 @@ TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
         }
         EXPECT_EQ(result.err, test::banner() + "98 bytes written to " + c.name + ".89y\n");
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(read_file(folder / c.written), image_of({'i', 'n'}, c.name));
+        EXPECT_EQ(ReadBytes(folder / c.written), image_of({'i', 'n'}, c.name));
         // Only the file written has changed; every link is as it was.
         after.entries.erase(c.written);
         Snapshot expected = before;
@@ -300,11 +299,11 @@ void await_temporary(int watch, int timeout_ms) {
 TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::microseconds;
-    test::TempDir dir;
+    caisson::testing::TempDir dir;
     std::vector<std::uint8_t> payload(MAX_USER_DATA_SIZE);
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
-    write_file(dir.path() / "in.bin", payload);
-    write_file(dir.path() / "out.89y", PRECIOUS);
+    WriteBytes(dir / "in.bin", payload);
+    WriteBytes(dir / "out.89y", PRECIOUS);
     const std::vector<std::uint8_t> complete = image_of(payload, "out");
     const std::vector<std::string> args = {"-89", "DAT", "in.bin", "out"};
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -314,7 +313,7 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(test::run_calcwrap_program(args, dir.path()).status, 0);
     const auto one_run = std::chrono::duration_cast<microseconds>(Clock::now() - start);
-    write_file(dir.path() / "out.89y", PRECIOUS);
+    WriteBytes(dir / "out.89y", PRECIOUS);
 
     const int signals[] = {SIGTERM, SIGINT, SIGHUP};
     std::mt19937 random(8);
@@ -332,7 +331,7 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
         const int sig = signals[runs % std::size(signals)];
         const bool at_temporary = runs++ % 2 == 1;
         drop_events(watch);
-        const pid_t pid = test::start_program(test::calcwrap_program(), args, dir.path());
+        const pid_t pid = caisson::testing::StartProgram(test::calcwrap_program(), args, dir.path());
         if (at_temporary) {
             await_temporary(watch, static_cast<int>(one_run.count() / 1000) + 100);
             std::this_thread::sleep_for(microseconds(soon(random)));
@@ -348,12 +347,12 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
             kill(pid, SIGCONT);
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
-                << "signal " << sig << ", status " << test::status_of(status);
+                << "signal " << sig << ", status " << caisson::testing::StatusOf(status);
         } else {
-            EXPECT_EQ(test::status_of(status), 0);
+            EXPECT_EQ(caisson::testing::StatusOf(status), 0);
         }
         EXPECT_FALSE(holds_temporary(dir.path())) << "signal " << sig << " in run " << runs;
-        const std::vector<std::uint8_t> output = read_file(dir.path() / "out.89y");
+        const std::vector<std::uint8_t> output = ReadBytes(dir / "out.89y");
         EXPECT_TRUE(output == PRECIOUS || output == complete) << "run " << runs;
         if (testing::Test::HasFailure()) break;
     }
@@ -366,23 +365,23 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
 // A termination signal ignored when calcwrap starts (nohup, a background
 // job) stays ignored: the run goes on to its end.
 TEST(Termination, InheritedIgnoreIsKept) {
-    test::TempDir dir;
-    write_file(dir.path() / "in.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 'x'));
+    caisson::testing::TempDir dir;
+    WriteBytes(dir / "in.bin", std::vector<std::uint8_t>(MAX_USER_DATA_SIZE, 'x'));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         drop_events(watch);
         const pid_t pid =
-            test::start_program(test::calcwrap_program(), {"-89", "DAT", "in.bin", "out"},
-                                dir.path(), {.ignored_signals = {sig}});
+            caisson::testing::StartProgram(test::calcwrap_program(), {"-89", "DAT", "in.bin", "out"},
+                                dir.path(), {.ignoredSignals = {sig}});
         await_temporary(watch, 1000);
         kill(pid, sig);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_EQ(test::status_of(status), 0) << "signal " << sig;
-        EXPECT_EQ(read_file(dir.path() / "out.89y").size(), MAX_USER_DATA_SIZE + IMAGE_OVERHEAD);
-        fs::remove(dir.path() / "out.89y");
+        EXPECT_EQ(caisson::testing::StatusOf(status), 0) << "signal " << sig;
+        EXPECT_EQ(ReadBytes(dir / "out.89y").size(), MAX_USER_DATA_SIZE + IMAGE_OVERHEAD);
+        fs::remove(dir / "out.89y");
     }
     close(watch);
 }
@@ -390,12 +389,12 @@ TEST(Termination, InheritedIgnoreIsKept) {
 // The input is read whole before the output replaces it, so a file can be
 // wrapped into itself.
 TEST_F(NothingLost, InputMayBeTheOutfile) {
-    write_file(path("self.89y"), PRECIOUS);
-    const test::RunResult result =
+    WriteBytes(path("self.89y"), PRECIOUS);
+    const caisson::testing::ProgramResult result =
         run_calcwrap_program({"-89", "DAT", "self.89y", "self"}, dir_.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, test::banner() + "105 bytes written to self.89y\n");
-    EXPECT_EQ(read_file(path("self.89y")), image_of(PRECIOUS, "self"));
+    EXPECT_EQ(ReadBytes(path("self.89y")), image_of(PRECIOUS, "self"));
 }
 
 }  // namespace

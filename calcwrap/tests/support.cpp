@@ -1,10 +1,9 @@
 #include "support.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "calcwrap/version.h"
 
 namespace calcwrap::test {
 
@@ -37,40 +36,13 @@ std::string CapturedStream::text() {
     return std::string(buffer_, size_);
 }
 
-TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "calcwrap-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+const std::string& calcwrap_program() {
+    static const std::string program = CALCWRAP_PROGRAM;
+    return program;
 }
 
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> list_folder(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_directory() && !entry.is_symlink()) name += '/';
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+std::string banner() {
+    return std::string("\nCalcWrap v1.05 - Aldine Tools Suite v0.99.10\n") + build_stamp() + "\n\n";
 }
 
 }  // namespace calcwrap::test

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace calcwrap::test {
 
@@ -29,24 +31,16 @@ class CapturedStream {
     std::size_t size_ = 0;
 };
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
+// The built calcwrap.
+const std::string& calcwrap_program();
 
-  private:
-    std::filesystem::path path_;
-};
+inline caisson::testing::ProgramResult run_calcwrap_program(
+    const std::vector<std::string>& args, const std::string& folder,
+    const caisson::testing::RunOptions& options = {}) {
+    return caisson::testing::RunProgram(calcwrap_program(), args, folder, options);
+}
 
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
-
-// Names of everything in `folder` (hidden entries included, recursively,
-// relative to it, folders ending in '/'), sorted.
-std::vector<std::string> list_folder(const std::filesystem::path& folder);
+// What every run prints first on standard error.
+std::string banner();
 
 }  // namespace calcwrap::test

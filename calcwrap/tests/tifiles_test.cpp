@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "calcwrap/image.h"
-#include "run_program.h"
 #include "support.h"
 
 namespace calcwrap {
@@ -23,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::hex;
-using test::read_file;
-using test::write_file;
+using caisson::testing::ReadBytes;
+using caisson::testing::WriteBytes;
 
 constexpr std::uint8_t CUSTOM_TYPE_CODE = 0x0C;
 
@@ -73,11 +72,11 @@ TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outfile);
-        test::TempDir dir;
-        write_file(dir.path() / "in", c.payload);
-        const test::RunResult result = test::run_calcwrap_program(c.args, dir.path());
+        caisson::testing::TempDir dir;
+        WriteBytes(dir / "in", c.payload);
+        const caisson::testing::ProgramResult result = test::run_calcwrap_program(c.args, dir.path());
         ASSERT_EQ(result.status, 0) << result.err;
-        const fs::path outfile = dir.path() / c.outfile;
+        const fs::path outfile = dir / c.outfile;
 
         Content read;
         ASSERT_EQ(tifiles_file_read_regular(outfile.c_str(), read.content), 0);
@@ -99,7 +98,7 @@ TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
         std::copy(c.extension, c.extension + 3, trailer.begin() + 1);
         EXPECT_EQ(std::vector(data.end() - 6, data.end()), trailer);
 
-        const std::vector<std::uint8_t> file = read_file(outfile);
+        const std::vector<std::uint8_t> file = ReadBytes(outfile);
         EXPECT_EQ(file.size(), n + 96);
         EXPECT_EQ(content.checksum, content.stored_checksum);
         EXPECT_EQ(content.stored_checksum, file[file.size() - 2] | file[file.size() - 1] << 8);

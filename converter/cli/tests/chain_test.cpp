@@ -5,8 +5,8 @@
 #include <string>
 
 #include "caisson/report.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "testing/run_program.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

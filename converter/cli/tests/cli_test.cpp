@@ -7,9 +7,9 @@
 #include "caisson/batch.h"
 #include "caisson/report.h"
 #include "caisson/version.h"
-#include "collections.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/run_program.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "caisson/report.h"
-#include "collections.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/run_program.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "collections.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/run_program.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

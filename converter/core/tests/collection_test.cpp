@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "test_files.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
-#include "collections.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -11,8 +11,9 @@
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
-#include "collections.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

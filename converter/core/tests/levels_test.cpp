@@ -12,8 +12,8 @@
 
 #include "caisson/conversion.h"
 #include "caisson/scanner.h"
-#include "collections.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -15,8 +15,8 @@
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/split.h"
-#include "collections.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "caisson/report.h"
-#include "collections.h"
-#include "test_files.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 
 namespace caisson::testing {
 

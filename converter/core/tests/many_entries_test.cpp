@@ -9,7 +9,7 @@
 #include <string>
 
 #include "caisson/conversion.h"
-#include "test_files.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

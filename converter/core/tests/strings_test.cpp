@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_files.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

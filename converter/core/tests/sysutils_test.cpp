@@ -13,7 +13,8 @@
 #include <random>
 #include <string>
 
-#include "test_files.h"
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
 
 namespace caisson {
 namespace {

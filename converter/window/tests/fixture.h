@@ -1,17 +1,14 @@
 #pragma once
 // Shared by the window tests: the program's forms created and destroyed as
-// the entry point does, the dialogs answered through vcl::seam, collection
-// files in a temporary folder, and whole-file reads.
+// the entry point does and the dialogs answered through vcl::seam; the
+// temporary folders, whole-file reads and collections come from the tests'
+// own library.
 
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,8 @@
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 #include "vcl/seam.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -74,72 +73,28 @@ inline void Click(const char* name) {
     button->click();
 }
 
+// The collections in the file list, in list order.
+inline std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        entries.push_back(
+            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
+    return entries;
+}
+
 inline void Open(const std::vector<std::string>& paths) {
     vcl::seam::AnswerOpen(paths);
     Click("ToolButton1");
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// A temporary folder, removed with everything in it. Unlike QTemporaryDir it
-// also removes files whose names are not UTF-8.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "caisson-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using caisson::testing::Collection;
+using caisson::testing::LevelText;
+using caisson::testing::ReadFile;
+using caisson::testing::WriteFile;
+using TempFolder = caisson::testing::TempDir;
 
 inline const std::string& Path(const TempFolder& folder) {
     return folder.path();
-}
-
-// A collection of levels with rows each, one element per line, CR LF line
-// ends; level i's rows are "#" followed by i and the row number.
-inline std::string Collection(int levels, int rows) {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<SokobanLevels>\r\n"
-        "  <Title>Test</Title>\r\n  <LevelCollection>\r\n";
-    for (int level = 0; level < levels; ++level) {
-        text += "    <Level Id=\"" + std::to_string(level + 1) + "\" Width=\"4\" Height=\"2\">\r\n";
-        for (int row = 0; row < rows; ++row)
-            text += "      <L>#" + std::to_string(level) + " " + std::to_string(row) + "</L>\r\n";
-        text += "    </Level>\r\n";
-    }
-    return text + "  </LevelCollection>\r\n</SokobanLevels>\r\n";
-}
-
-// The level text that Collection(levels, rows) converts to.
-inline std::string LevelText(int levels, int rows) {
-    std::string text;
-    for (int level = 0; level < levels; ++level) {
-        text += "L\r\n";
-        for (int row = 0; row < rows; ++row)
-            text += "#" + std::to_string(level) + " " + std::to_string(row) + "\r\n";
-    }
-    return text + "E\r\n";
 }
 
 }  // namespace fixture

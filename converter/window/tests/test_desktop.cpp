@@ -39,14 +39,6 @@ class TestDesktop : public QObject {
 
 namespace {
 
-std::vector<std::string> Entries() {
-    std::vector<std::string> entries;
-    for (int i = 0; i < Form1->ListBox1->count(); ++i)
-        entries.push_back(
-            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
-    return entries;
-}
-
 std::string Text(QPlainTextEdit* memo) {
     return vcl::TMemoStrings(memo).Text();
 }

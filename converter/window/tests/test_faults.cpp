@@ -13,6 +13,7 @@
 #include <set>
 
 #include "fixture.h"
+#include "testing/file_size_limit.h"
 
 using namespace fixture;
 
@@ -33,35 +34,11 @@ class TestFaults : public QObject {
 
 namespace {
 
-// Lowers the soft limit on the size of the files this process writes for as
-// long as it lives; a write past it raises SIGXFSZ, which the program's
-// start-up must have taken care of. The hard limit is left alone, so the old
-// limit can come back.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = std::min(bytes, old_.rlim_max);
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
-
-  private:
-    rlimit old_{};
-};
+using caisson::testing::FileSizeLimit;
+using caisson::testing::FolderNames;
 
 std::string Text(QPlainTextEdit* memo) {
     return vcl::TMemoStrings(memo).Text();
-}
-
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 const std::string kOldBatch = "old batch\r\n";
@@ -138,11 +115,11 @@ void TestFaults::saveFails() {
 
     QCOMPARE(Text(Form1->Memo1), report);
     QCOMPARE(Text(Form1->Memo2), batch);
-    QCOMPARE(NamesIn(folder),
+    QCOMPARE(FolderNames(folder),
              (std::set<std::string>{"old.bat", "old.txt", "taken.bat", "taken.txt"}));
-    QVERIFY(NamesIn(folder + "/taken.bat").empty());
-    QVERIFY(NamesIn(folder + "/taken.txt").empty());
-    QVERIFY(NamesIn(Path(runFolder)).empty());
+    QVERIFY(FolderNames(folder + "/taken.bat").empty());
+    QVERIFY(FolderNames(folder + "/taken.txt").empty());
+    QVERIFY(FolderNames(Path(runFolder)).empty());
     QCOMPARE(ReadFile(folder + "/old.bat"), kOldBatch);
     QCOMPARE(ReadFile(folder + "/old.txt"), kOldReport);
 }
@@ -180,7 +157,7 @@ void TestFaults::makeRefusesToOverwriteACollection() {
                                                       "collection " +
                                                       folder + "/crates01.txt"));
     QCOMPARE(Form1->Memo1->toPlainText(), QString("earlier report"));
-    QCOMPARE(NamesIn(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
+    QCOMPARE(FolderNames(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
     QCOMPARE(ReadFile(folder + "/crates01.txt"), Collection(2, 2));
 }
 

@@ -43,14 +43,6 @@ std::vector<std::string> Names(int count, const char* prefix) {
     return names;
 }
 
-std::vector<std::string> Entries() {
-    std::vector<std::string> entries;
-    for (int i = 0; i < Form1->ListBox1->count(); ++i)
-        entries.push_back(
-            vcl::ToStdString(Form1->ListBox1->item(i)->data(Qt::UserRole).toByteArray()));
-    return entries;
-}
-
 std::string Text(const QPlainTextEdit* memo) {
     return vcl::TMemoStrings(const_cast<QPlainTextEdit*>(memo)).Text();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Small collections with known level texts, for tests of the run and of
-// caisson-cli.
+// Generated collections with known level texts, for tests of the run, of
+// caisson-cli and of the window.
 
 #include <algorithm>
 #include <cstddef>
@@ -68,6 +68,32 @@ inline SizedCollection SizedLevels(const std::vector<std::size_t>& levelSizes) {
     g.collection += "  </LevelCollection>\r\n</SokobanLevels>\r\n";
     g.levelText += "E\r\n";
     return g;
+}
+
+// A collection of levels with rows each, one element per line, CR LF line
+// ends; level i's rows are "#" followed by i and the row number.
+inline std::string Collection(int levels, int rows) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<SokobanLevels>\r\n"
+        "  <Title>Test</Title>\r\n  <LevelCollection>\r\n";
+    for (int level = 0; level < levels; ++level) {
+        text += "    <Level Id=\"" + std::to_string(level + 1) + "\" Width=\"4\" Height=\"2\">\r\n";
+        for (int row = 0; row < rows; ++row)
+            text += "      <L>#" + std::to_string(level) + " " + std::to_string(row) + "</L>\r\n";
+        text += "    </Level>\r\n";
+    }
+    return text + "  </LevelCollection>\r\n</SokobanLevels>\r\n";
+}
+
+// The level text that Collection(levels, rows) converts to.
+inline std::string LevelText(int levels, int rows) {
+    std::string text;
+    for (int level = 0; level < levels; ++level) {
+        text += "L\r\n";
+        for (int row = 0; row < rows; ++row)
+            text += "#" + std::to_string(level) + " " + std::to_string(row) + "\r\n";
+    }
+    return text + "E\r\n";
 }
 
 }  // namespace caisson::testing
