@@ -164,7 +164,7 @@ std::vector<std::string> split_arguments(const std::uint8_t* bytes, std::size_t 
 
 // The command line as its rules read it.
 struct Reading {
-    enum Kind { Usage, Help, Run } kind = Run;
+    enum Kind { Usage, Help, Version, Run } kind = Run;
     std::string dest;
     std::vector<std::string> collections;
     std::optional<std::string> batch;
@@ -183,8 +183,14 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
         } else if (a == "-h" || a == "--help") {
             reading.kind = Reading::Help;
             return reading;
+        } else if (a == "--version") {
+            reading.kind = Reading::Version;
+            return reading;
         } else if (a == "-b" && i + 1 < arguments.size()) {
             reading.batch = arguments[++i];
+        } else if (a == "--split") {
+            // Judges collections by their level text; none of the folder's
+            // collections needs more than one, so the numbers stay the same.
         } else {
             reading.kind = Reading::Usage;
             return reading;
@@ -211,13 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::vector<std::string> arguments = split_arguments(bytes, size);
     for (const std::string& argument : arguments) {
         if (reaches_outside(argument)) return -1;  // not added to the corpus
+        // --wrap starts other programs: not something to run thousands of
+        // times a second, and its own tests cover it.
+        if (argument == "--wrap") return -1;
     }
     const Reading reading = read_command_line(arguments);
 
     std::ostringstream out, err;
     const int status = caisson::RunCli(arguments, out, err);
     const std::string out_text = out.str(), err_text = err.str();
-    const std::string usage = "usage: caisson-cli [-b BATCHFILE] [--] DEST COLLECTION...\n";
+    const std::string usage =
+        "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
     const Listing after = list_folder();
 
     if (reading.kind == Reading::Usage) {
@@ -225,6 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(out_text.empty(), "a usage error printed on standard output");
         check(err_text.starts_with("caisson-cli: ") && err_text.ends_with(usage), "usage message");
         check(after == folder().baseline, "a usage error changed the folder");
+        return 0;
+    }
+    if (reading.kind == Reading::Version) {
+        check(status == 0 && out_text.starts_with("caisson-cli ") && out_text.ends_with("\n") &&
+                  err_text.empty(),
+              "version");
+        check(after == folder().baseline, "--version changed the folder");
         return 0;
     }
     if (reading.kind == Reading::Help) {
