@@ -1,8 +1,9 @@
 #include <windows.h>
 
-#include <algorithm>
+#include <optional>
 
 #include "caisson/collection.h"
+#include "collection_limit.h"
 
 // Windows: names are 8-bit strings of the ANSI code page, opened with
 // CreateFileA as they are.
@@ -24,8 +25,6 @@ class FileHandle {
     HANDLE handle_;
 };
 
-constexpr std::size_t kChunk = 64 * 1024;
-
 }  // namespace
 
 CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
@@ -44,31 +43,13 @@ CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) 
         return result;
     }
     const std::uint64_t reported = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    if (reported > sizeLimit) {
-        result.status = CollectionStatus::Oversize;
-        return result;
-    }
-
-    // One byte more than the limit is enough to know a file is oversize.
-    const std::uint64_t most = sizeLimit + 1;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reported, sizeLimit)) + 1);
-    while (bytes.size() < most) {
-        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(kChunk, most - bytes.size()));
-        const std::size_t had = bytes.size();
-        bytes.resize(had + want);
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), bytes.data() + had, want, &got, nullptr)) return result;
-        bytes.resize(had + got);
-        if (got == 0) break;
-    }
-    if (bytes.size() > sizeLimit) {
-        result.status = CollectionStatus::Oversize;
-        return result;
-    }
-    result.status = CollectionStatus::Read;
-    result.bytes = std::move(bytes);
-    return result;
+    return ReadWithinLimit(
+        reported, sizeLimit, [&](char* into, std::size_t want) -> std::optional<std::size_t> {
+            DWORD got = 0;
+            if (!::ReadFile(file.get(), into, static_cast<DWORD>(want), &got, nullptr))
+                return std::nullopt;
+            return got;
+        });
 }
 
 }  // namespace caisson
