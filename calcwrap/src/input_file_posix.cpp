@@ -1,10 +1,10 @@
-#include "calcwrap/input_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "calcwrap/input_file.h"
 
 namespace calcwrap {
 

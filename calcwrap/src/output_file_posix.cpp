@@ -1,5 +1,3 @@
-#include "calcwrap/output_file.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "calcwrap/output_file.h"
 
 namespace calcwrap {
 namespace {

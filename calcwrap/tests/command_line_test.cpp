@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using caisson::testing::ReadBytes;
-using test::run_calcwrap_program;
 using caisson::testing::WriteBytes;
+using test::run_calcwrap_program;
 
 const std::string USAGE =
     "Usage: calcwrap <-89 | -92> <extension> <infile> <name> [folder]\n"

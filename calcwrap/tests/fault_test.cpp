@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using caisson::testing::ReadBytes;
-using test::run_calcwrap_program;
 using caisson::testing::WriteBytes;
+using test::run_calcwrap_program;
 
 const std::vector<std::uint8_t> PRECIOUS = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
 constexpr mode_t PRECIOUS_MODE = 0640;
@@ -66,7 +66,8 @@ TEST(ProgramRunner, StartsProgramsWithAShellsSignalDispositions) {
     sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
 
     caisson::testing::TempDir dir;
-    const caisson::testing::ProgramResult result = caisson::testing::RunProgram("/bin/cat", {"/proc/self/status"}, dir.path());
+    const caisson::testing::ProgramResult result =
+        caisson::testing::RunProgram("/bin/cat", {"/proc/self/status"}, dir.path());
 
     sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
     for (std::size_t i = 0; i < std::size(touched); ++i) {
@@ -183,7 +184,10 @@ Snapshot snapshot(const fs::path& folder) {
 // tests run as root; otherwise everything is the test user's already.
 void give_away(const fs::path& path) {
     if (geteuid() == 0) {
-        ASSERT_EQ(lchown(path.c_str(), caisson::testing::UNPRIVILEGED_ID, caisson::testing::UNPRIVILEGED_ID), 0) << path;
+        ASSERT_EQ(lchown(path.c_str(), caisson::testing::UNPRIVILEGED_ID,
+                         caisson::testing::UNPRIVILEGED_ID),
+                  0)
+            << path;
     }
 }
 
@@ -242,8 +246,8 @@ TEST(OutputRule, LinksAreWrittenThroughAndPermissionsHold) {
         }
 
         const Snapshot before = snapshot(folder);
-        const caisson::testing::ProgramResult result = test::run_calcwrap_program({"-89", "DAT", "in.txt", c.name},
-                                                                  folder, {.dropRoot = true});
+        const caisson::testing::ProgramResult result = test::run_calcwrap_program(
+            {"-89", "DAT", "in.txt", c.name}, folder, {.dropRoot = true});
         Snapshot after = snapshot(folder);
         if (c.written.empty()) {
             EXPECT_EQ(result.err,
@@ -331,7 +335,8 @@ TEST(Termination, RemovesTheTemporaryAndEndsByTheSignal) {
         const int sig = signals[runs % std::size(signals)];
         const bool at_temporary = runs++ % 2 == 1;
         drop_events(watch);
-        const pid_t pid = caisson::testing::StartProgram(test::calcwrap_program(), args, dir.path());
+        const pid_t pid =
+            caisson::testing::StartProgram(test::calcwrap_program(), args, dir.path());
         if (at_temporary) {
             await_temporary(watch, static_cast<int>(one_run.count() / 1000) + 100);
             std::this_thread::sleep_for(microseconds(soon(random)));
@@ -372,9 +377,9 @@ TEST(Termination, InheritedIgnoreIsKept) {
     ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         drop_events(watch);
-        const pid_t pid =
-            caisson::testing::StartProgram(test::calcwrap_program(), {"-89", "DAT", "in.bin", "out"},
-                                dir.path(), {.ignoredSignals = {sig}});
+        const pid_t pid = caisson::testing::StartProgram(test::calcwrap_program(),
+                                                         {"-89", "DAT", "in.bin", "out"},
+                                                         dir.path(), {.ignoredSignals = {sig}});
         await_temporary(watch, 1000);
         kill(pid, sig);
         int status = 0;

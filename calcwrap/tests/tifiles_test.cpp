@@ -21,9 +21,9 @@ namespace calcwrap {
 namespace {
 
 namespace fs = std::filesystem;
-using test::hex;
 using caisson::testing::ReadBytes;
 using caisson::testing::WriteBytes;
+using test::hex;
 
 constexpr std::uint8_t CUSTOM_TYPE_CODE = 0x0C;
 
@@ -74,7 +74,8 @@ TEST(TiFilesReader, ReadsWhatCalcwrapWrites) {
         SCOPED_TRACE(c.outfile);
         caisson::testing::TempDir dir;
         WriteBytes(dir / "in", c.payload);
-        const caisson::testing::ProgramResult result = test::run_calcwrap_program(c.args, dir.path());
+        const caisson::testing::ProgramResult result =
+            test::run_calcwrap_program(c.args, dir.path());
         ASSERT_EQ(result.status, 0) << result.err;
         const fs::path outfile = dir / c.outfile;
 

@@ -71,10 +71,9 @@ void TForm1::CreateMakeCalculatorFiles() {
                         MakeCalculatorFiles1);
 
     constexpr int kMakePicture = 6;  // of ImageList1, as Make on the Files page
-    ToolButton7 =
-        AddToolButton(ToolBar1, "ToolButton7", "Make c&alculator files", kMakePicture);
-    ToolButton7->setToolTip(
-        QString("Make calculator files (%1)").arg(kMakeCalculatorFilesKeys.toString(QKeySequence::NativeText)));
+    ToolButton7 = AddToolButton(ToolBar1, "ToolButton7", "Make c&alculator files", kMakePicture);
+    ToolButton7->setToolTip(QString("Make calculator files (%1)")
+                                .arg(kMakeCalculatorFilesKeys.toString(QKeySequence::NativeText)));
 
     // The summary stands between the Info page's toolbar and its report.
     Summary1 = new QFrame;

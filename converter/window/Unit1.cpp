@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "Unit2.h"
-#include "levelview/FileListBox.h"
-#include "levelview/LevelPictures.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
+#include "levelview/FileListBox.h"
+#include "levelview/LevelPictures.h"
 #include "pictures.h"
 #include "settings.h"
 #include "vcl/application.h"
@@ -108,8 +108,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreatePages();
     CreateFileMenu();
     CreateMakeCalculatorFiles();
-    connect(SplitLargeCollections1, &QAction::toggled, static_cast<levelview::FileListBox*>(ListBox1),
-            &levelview::FileListBox::SetSplitMode);
+    connect(SplitLargeCollections1, &QAction::toggled,
+            static_cast<levelview::FileListBox*>(ListBox1), &levelview::FileListBox::SetSplitMode);
     CreateDialogs();
     ConnectHandlers();
     FormCreate(this);

@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -72,7 +72,7 @@ class TForm1 : public QMainWindow {
     QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
     QFrame* Summary1;                 // Info page: what the last Make did
     QLabel* SummaryText1;
-    QPushButton* OpenFolder1;         // opens the folder of the last Make
+    QPushButton* OpenFolder1;  // opens the folder of the last Make
 
     // The scanner's steps, as the conversion run calls them.
     void NextFileExecute(QObject* Sender);
@@ -130,7 +130,7 @@ class TForm1 : public QMainWindow {
                    const caisson::TStrings& lines);
 
     std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
-    std::string SummaryFolder_;  // the folder OpenFolder1 opens
+    std::string SummaryFolder_;                           // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
     std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;
     std::unique_ptr<vcl::TMemoStrings> Memo2Lines_;

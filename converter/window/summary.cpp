@@ -22,9 +22,10 @@ QString MakeSummary(const caisson::MakeRecord& made,
     if (wraps) {
         std::size_t failed = 0;
         for (const caisson::CalculatorFile& file : *wraps) failed += file.outcome.ok ? 0 : 1;
-        QString line = QString("%1 made")
-                           .arg(Count(wraps->size() - failed, "calculator file", "calculator files"));
-        if (failed > 0) line += QString("; %1 failed (calcwrap's messages are in the report)").arg(failed);
+        QString line = QString("%1 made").arg(
+            Count(wraps->size() - failed, "calculator file", "calculator files"));
+        if (failed > 0)
+            line += QString("; %1 failed (calcwrap's messages are in the report)").arg(failed);
         lines << line + ".";
     }
     const std::size_t oversize = made.Count(EntryOutcome::Oversize);
@@ -34,7 +35,8 @@ QString MakeSummary(const caisson::MakeRecord& made,
         if (oversize > 0) why << QString("%1 oversize").arg(oversize);
         if (unreadable > 0) why << QString("%1 unreadable").arg(unreadable);
         lines << QString("%1 skipped: %2.")
-                     .arg(Count(oversize + unreadable, "collection", "collections"), why.join(", "));
+                     .arg(Count(oversize + unreadable, "collection", "collections"),
+                          why.join(", "));
     }
     if (oversize > 0 && !made.split) {
         lines << QString("Split large collections (Options menu) would convert the oversize %1.")

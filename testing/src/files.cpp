@@ -36,8 +36,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    WriteFile(path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                              bytes.size()));
+    WriteFile(path.string(),
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "testing/collections.h"
-#include "testing/run_program.h"
 #include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace caisson {
 namespace {
@@ -237,7 +237,8 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     ::mkdir((dir / "out/crates00.txt").c_str(), 0755);
     const ProgramResult failed = RunWine(CAISSON_CLI_EXE, {"out/", "a.slc"}, dir.path());
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "caisson-cli: Impossible de créer le fichier out/\\crates00.txt: Is a directory\n");
+    EXPECT_EQ(failed.err,
+              "caisson-cli: Impossible de créer le fichier out/\\crates00.txt: Is a directory\n");
 }
 
 // The chain on Windows: the batch file that caisson-cli.exe writes, run by

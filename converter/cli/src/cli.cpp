@@ -10,8 +10,8 @@
 #include "caisson/conversion.h"
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
-#include "caisson/wrap.h"
 #include "caisson/version.h"
+#include "caisson/wrap.h"
 
 namespace caisson {
 
@@ -177,8 +177,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     std::size_t wrapsFailed = 0;
     if (complete && options.wrap) {
-        const std::vector<CalculatorFile> files = WrapLevelTexts(
-            calcwrap.program, options.dest, converter.LastMake->FileNumbers());
+        const std::vector<CalculatorFile> files =
+            WrapLevelTexts(calcwrap.program, options.dest, converter.LastMake->FileNumbers());
         for (const CalculatorFile& file : files) {
             out << file.outcome.message << '\n';
             if (!file.outcome.ok) ++wrapsFailed;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "caisson/report.h"
-#include "testing/run_program.h"
 #include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace caisson {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "caisson/report.h"
 #include "testing/collections.h"
-#include "testing/run_program.h"
 #include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace caisson {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "testing/collections.h"
-#include "testing/run_program.h"
 #include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace caisson {
 namespace {
@@ -34,8 +34,7 @@ class Library : public ::testing::Environment {
     void SetUp() override { tifiles_library_init(); }
     void TearDown() override { tifiles_library_exit(); }
 };
-const ::testing::Environment* const library =
-    ::testing::AddGlobalTestEnvironment(new Library);
+const ::testing::Environment* const library = ::testing::AddGlobalTestEnvironment(new Library);
 
 // The payload of the one variable of a TI-89 file, as the library reads it.
 std::string VariablePayload(const std::string& path, std::string& name) {
@@ -45,7 +44,8 @@ std::string VariablePayload(const std::string& path, std::string& name) {
         const VarEntry& entry = *content->entries[0];
         name = entry.name;
         // size word, payload, then a 6-byte trailer with the type name
-        if (entry.size >= 8) payload.assign(reinterpret_cast<const char*>(entry.data) + 2, entry.size - 8);
+        if (entry.size >= 8)
+            payload.assign(reinterpret_cast<const char*>(entry.data) + 2, entry.size - 8);
     }
     tifiles_content_delete_regular(content);
     return payload;
@@ -83,9 +83,10 @@ TEST_F(Wrap, OneCalculatorFilePerLevelTextSplitPartsIncluded) {
                   " bytes written to crates01.89y\n" + sizes[2] +
                   " bytes written to crates02.89y\n" + sizes[3] +
                   " bytes written to crates03.89y\n");
-    EXPECT_EQ(ReadFile(dir / "crates.bat"),
-              "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"
-              "calcwrap -89 DAT crates02.txt crates02\r\ncalcwrap -89 DAT crates03.txt crates03\r\n");
+    EXPECT_EQ(
+        ReadFile(dir / "crates.bat"),
+        "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"
+        "calcwrap -89 DAT crates02.txt crates02\r\ncalcwrap -89 DAT crates03.txt crates03\r\n");
 
     // Each calculator file holds its level text; the parts hold the levels.
     std::string joined;
@@ -135,9 +136,9 @@ TEST_F(Wrap, NoCalcwrapFoundConvertsNothing) {
     std::filesystem::copy_file(CAISSON_CLI, bin / "caisson-cli");
     ::chmod((bin / "caisson-cli").c_str(), 0755);
     WriteFile(dir / "a.slc", NumberedLevels(1));
-    const ProgramResult run =
-        RunProgram("/usr/bin/env", {"PATH=" + (dir / "out"), bin / "caisson-cli", "--wrap", "out", "a.slc"},
-                   dir.path());
+    const ProgramResult run = RunProgram(
+        "/usr/bin/env", {"PATH=" + (dir / "out"), bin / "caisson-cli", "--wrap", "out", "a.slc"},
+        dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "caisson-cli: calcwrap not found: looked in " + bin.path() + " and " +
                            (dir / "out") + "\n");

@@ -49,11 +49,12 @@ std::optional<std::string> NameClashWarning(const MakeRecord& record) {
         highest = std::max(highest, text.fileNumber);
     }
     if (clashes == 0) return std::nullopt;
-    return Format("%lu level texts written; on the calculator crates100 to crates%lu become the "
-                  "variables crates10 to crates%lu (a variable name holds 8 characters), so "
-                  "uploading both replaces one with the other",
-                  static_cast<unsigned long>(record.levelTexts.size()),
-                  static_cast<unsigned long>(highest), static_cast<unsigned long>(highest / 10));
+    return Format(
+        "%lu level texts written; on the calculator crates100 to crates%lu become the "
+        "variables crates10 to crates%lu (a variable name holds 8 characters), so "
+        "uploading both replaces one with the other",
+        static_cast<unsigned long>(record.levelTexts.size()), static_cast<unsigned long>(highest),
+        static_cast<unsigned long>(highest / 10));
 }
 
 namespace {
@@ -169,8 +170,9 @@ void LevelConverter::MakeLevelTexts(const TStrings& entries, const std::string& 
             // A collection changed since it was first read may take more
             // numbers than were counted.
             if (fileNumber + NumbersTaken(entry) > MaxLevelTexts) {
-                throw Exception(path + " changed during the run: the level texts no longer fit "
-                                       "crates00 to crates255");
+                throw Exception(path +
+                                " changed during the run: the level texts no longer fit "
+                                "crates00 to crates255");
             }
             made.outcomes[i] = entry.outcome;
             if (entry.outcome != EntryOutcome::Converted) Scanner.LevelCount = 0;

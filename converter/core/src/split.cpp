@@ -4,7 +4,7 @@ namespace caisson {
 
 namespace {
 
-constexpr std::size_t kLineEnd = 2;             // CR LF
+constexpr std::size_t kLineEnd = 2;                 // CR LF
 constexpr std::size_t kEndLineSize = 1 + kLineEnd;  // "E" CR LF
 
 // Lines [first, last) of level index: from its "L" to the next level's, the

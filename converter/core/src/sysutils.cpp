@@ -1,8 +1,8 @@
 #include "caisson/sysutils.h"
 
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace caisson {
 

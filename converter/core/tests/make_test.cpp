@@ -57,10 +57,10 @@ class SplitRun : public ::testing::Test {
 };
 
 TEST_F(SplitRun, JudgesByLevelTextAndSplitsBetweenLevels) {
-    const Generated exact = Collection({65509});          // level text of 65512 bytes
-    const Generated over = Collection({32000, 33510});    // 65513 bytes
-    const Generated many = Collection(Repeat(300, 1000)); // 300,003 bytes
-    const Generated huge = Collection({100, 65510});      // one level too large
+    const Generated exact = Collection({65509});           // level text of 65512 bytes
+    const Generated over = Collection({32000, 33510});     // 65513 bytes
+    const Generated many = Collection(Repeat(300, 1000));  // 300,003 bytes
+    const Generated huge = Collection({100, 65510});       // one level too large
     ASSERT_EQ(exact.levelText.size(), 65512u);
     ASSERT_EQ(over.levelText.size(), 65513u);
     ASSERT_GT(exact.collection.size(), MaxCollectionSize);  // oversize without split mode
@@ -163,7 +163,8 @@ TEST_F(SplitRun, ACancelledRunKeepsWhatItWroteAndWritesNoTotal) {
         EXPECT_EQ(report.lines(), (Lines{ReportLine(0, 1, "c0.slc"), ReportLine(1, 1, "c1.slc")}));
         EXPECT_TRUE(converter.LastMake->cancelled);
         EXPECT_FALSE(converter.LastMake->complete);
-        EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "crates01.txt"}));
+        EXPECT_EQ(FolderNames(dir / "out"),
+                  (std::set<std::string>{"crates00.txt", "crates01.txt"}));
         std::filesystem::remove_all(dir / "out");
     }
 }

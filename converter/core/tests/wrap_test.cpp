@@ -14,7 +14,8 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr const char* kBanner = "\nCalcWrap v1.05 - Aldine Tools Suite v0.99.10\nAug  1 2001 00:58:30\n\n";
+constexpr const char* kBanner =
+    "\nCalcWrap v1.05 - Aldine Tools Suite v0.99.10\nAug  1 2001 00:58:30\n\n";
 
 void WriteProgram(const std::string& path, const std::string& script) {
     WriteFile(path, script);
@@ -27,7 +28,8 @@ TEST(Wrap, MessageLeavesOutTheBanner) {
         const char* message;
     };
     const Case cases[] = {
-        {kBanner + std::string("1096 bytes written to crates00.89y\n"), "1096 bytes written to crates00.89y"},
+        {kBanner + std::string("1096 bytes written to crates00.89y\n"),
+         "1096 bytes written to crates00.89y"},
         {kBanner + std::string("ERROR: cannot open inputfile crates01.txt\n"),
          "ERROR: cannot open inputfile crates01.txt"},
         {kBanner + std::string("ERROR: invalid option -x"), "ERROR: invalid option -x"},
@@ -71,7 +73,8 @@ TEST(Wrap, RunsCalcwrapWithTheBatchLinesArgumentsInTheFolder) {
                  "[ \"$4\" = crates03 ] && exit 1\nexit 0\n");
     WrapOutcome outcome = WrapLevelText(bin / "calcwrap", 2, dest.path());
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.message, "arg -89\narg DAT\narg crates02.txt\narg crates02\nin " + dest.path());
+    EXPECT_EQ(outcome.message,
+              "arg -89\narg DAT\narg crates02.txt\narg crates02\nin " + dest.path());
 
     outcome = WrapLevelText(bin / "calcwrap", 3, dest.path());
     EXPECT_FALSE(outcome.ok);

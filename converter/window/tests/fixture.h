@@ -16,11 +16,11 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "caisson/sysutils.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 #include "vcl/seam.h"
-#include "testing/collections.h"
-#include "testing/files.h"
 
 Q_DECLARE_METATYPE(std::string)
 

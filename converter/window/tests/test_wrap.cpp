@@ -56,7 +56,8 @@ struct Sets {
         WriteFile(dir.path() + "/a.slc", Collection(3, 2));
         WriteFile(dir.path() + "/big.slc", Collection(500, 10));  // over 64 KB; its level text fits
         WriteFile(dir.path() + "/c.slc", Collection(2, 2));
-        for (const char* name : {"a.slc", "big.slc", "c.slc"}) paths.push_back(dir.path() + "/" + name);
+        for (const char* name : {"a.slc", "big.slc", "c.slc"})
+            paths.push_back(dir.path() + "/" + name);
     }
 };
 
@@ -90,11 +91,12 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
                  size0 + " bytes written to crates00.89y\r\n" + size2 +
                  " bytes written to crates02.89y\r\n");
     QVERIFY(Form1->Summary1->isVisible());
-    QCOMPARE(Summary(), QString("2 level texts written to %1.\n"
-                                "2 calculator files made.\n"
-                                "1 collection skipped: 1 oversize.\n"
-                                "Split large collections (Options menu) would convert the oversize one.")
-                            .arg(QString::fromStdString(sets.out)));
+    QCOMPARE(Summary(),
+             QString("2 level texts written to %1.\n"
+                     "2 calculator files made.\n"
+                     "1 collection skipped: 1 oversize.\n"
+                     "Split large collections (Options menu) would convert the oversize one.")
+                 .arg(QString::fromStdString(sets.out)));
 
     // Batch Make after it: no line for the skipped entry, the others keep
     // their numbers.
@@ -111,12 +113,14 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     QCOMPARE(Summary(), QString("3 level texts written to %1.\n3 calculator files made.")
                             .arg(QString::fromStdString(sets.out)));
     Click("ToolButton4");
-    QCOMPARE(Text(Form1->Memo2).size(), 3 * std::string("calcwrap -89 DAT crates00.txt crates00\r\n").size());
+    QCOMPARE(Text(Form1->Memo2).size(),
+             3 * std::string("calcwrap -89 DAT crates00.txt crates00\r\n").size());
 
     // The Make of the Files page tells what it did too.
     vcl::seam::AnswerFolder(sets.out);
     Click("ToolButton6");
-    QCOMPARE(Summary(), QString("3 level texts written to %1.").arg(QString::fromStdString(sets.out)));
+    QCOMPARE(Summary(),
+             QString("3 level texts written to %1.").arg(QString::fromStdString(sets.out)));
 
     // Once the list changes, Batch Make gives a line per entry again.
     Click("ToolButton3");
@@ -134,12 +138,14 @@ void TestWrap::cancel_data() {
     // Steps: one per collection (a.slc, c.slc), then one per calculator file.
     QTest::newRow("while converting")
         << 1 << std::vector<std::string>{"crates00.txt"}
-        << QString("1 level text written to %1.\n"
-                   "Cancelled: what was written before stays; nothing is half-written.");
+        << QString(
+               "1 level text written to %1.\n"
+               "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while wrapping")
         << 3 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
-        << QString("2 level texts written to %1.\n1 calculator file made.\n"
-                   "Cancelled: what was written before stays; nothing is half-written.");
+        << QString(
+               "2 level texts written to %1.\n1 calculator file made.\n"
+               "Cancelled: what was written before stays; nothing is half-written.");
 }
 
 void TestWrap::cancel() {
@@ -169,7 +175,8 @@ void TestWrap::noCalcwrapFound() {
     const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
     QCOMPARE(requests.size(), std::size_t{2});  // the Open dialog, then the error box
     QCOMPARE(requests[1].kind, vcl::seam::Kind::Message);
-    QVERIFY2(requests[1].text.startsWith("calcwrap not found: looked in "), qPrintable(requests[1].text));
+    QVERIFY2(requests[1].text.startsWith("calcwrap not found: looked in "),
+             qPrintable(requests[1].text));
     QVERIFY(requests[1].text.contains(QString::fromStdString(empty.path())));
     QVERIFY(FilesIn(sets.out).empty());
 }
@@ -196,7 +203,8 @@ void TestWrap::shortcutIsNoStandardKey() {
     QVERIFY(!Form1->MakeCalculatorFiles1->text().isEmpty());
     QVERIFY(Form1->File1->actions().contains(Form1->MakeCalculatorFiles1));
     for (int standard = QKeySequence::HelpContents; standard <= QKeySequence::Cancel; ++standard) {
-        const auto bindings = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standard));
+        const auto bindings =
+            QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standard));
         QVERIFY2(!bindings.contains(keys), qPrintable(QString::number(standard)));
     }
     for (QAction* action : Form1->findChildren<QAction*>()) {
