@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "Unit1.h"
+#include "caisson/conversion.h"
 #include "caisson/wrap.h"
+#include "levelview/FileListBox.h"
 #include "settings.h"
 #include "summary.h"
 #include "vcl/application.h"
@@ -123,46 +125,38 @@ void TForm1::MakeCalculatorFiles1Click(QObject*) {
 void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     const ControlsDisabled disabled(this, {PageControl1, MainMenu1});
     vcl::TProgress progress(this, calcwrap ? "Make calculator files" : "Make");
-    progress.SetLabel("Writing the level texts\u2026");
-    caisson::MakeOptions options;
-    options.split = SplitLargeCollections1->isChecked();
-    options.progress = [&progress](std::size_t done, std::size_t total) {
+    caisson::MakeRequest request;
+    request.entries = caisson::EntryPaths(*ListBox1Items_);
+    request.folder = folder;
+    request.split = SplitLargeCollections1->isChecked();
+    if (calcwrap) request.calcwrap = *calcwrap;
+    request.progress = [&progress](caisson::MakeStep step, std::size_t done, std::size_t total) {
+        if (done == 0) {
+            switch (step) {
+                case caisson::MakeStep::Reading:
+                    progress.SetLabel("Reading the collections\u2026");
+                    break;
+                case caisson::MakeStep::Writing:
+                    progress.SetLabel("Writing the level texts\u2026");
+                    break;
+                case caisson::MakeStep::Wrapping:
+                    progress.SetLabel("Making the calculator files\u2026");
+                    break;
+            }
+        }
         return progress.Step(done, total);
     };
-    auto showSummary = [this](const QString& text, const std::string& where) {
-        SummaryFolder_ = where;
-        SummaryText1->setText(text);
-        Summary1->show();
-    };
+    const caisson::MakeRecord* made = nullptr;
     try {
-        Converter_->MakeLevelTexts(*ListBox1Items_, folder, *Memo1Lines_, options);
-    } catch (const caisson::ETooManyLevelTexts&) {
-        throw;  // refused before anything was written: the error box says why
-    } catch (const caisson::ECollectionOverwrite&) {
-        throw;
-    } catch (...) {
-        if (Converter_->LastMake) showSummary(MakeSummary(*Converter_->LastMake, nullptr), folder);
+        made = &Converter_->Make(request, *Memo1Lines_);
+    } catch (const caisson::ERunRefused&) {
+        // Nothing was written: no summary of an earlier Make beside the error.
+        Summary1->hide();
         throw;
     }
-    const caisson::MakeRecord& made = *Converter_->LastMake;
-    if (!calcwrap || !made.complete) {
-        showSummary(MakeSummary(made, nullptr), folder);
-        return;
-    }
-    progress.SetLabel("Making the calculator files\u2026");
-    const std::vector<caisson::CalculatorFile> files = caisson::WrapLevelTexts(
-        *calcwrap, folder, made.FileNumbers(),
-        [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); });
-    // calcwrap's messages follow the total line, as caisson-cli prints them.
-    for (const caisson::CalculatorFile& file : files) {
-        std::size_t start = 0;
-        const std::string& message = file.outcome.message;
-        while (start <= message.size()) {
-            std::size_t end = message.find('\n', start);
-            if (end == std::string::npos) end = message.size();
-            Memo1Lines_->Add(std::string_view(message).substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    showSummary(MakeSummary(made, &files, progress.Cancelled()), folder);
+    SummaryFolder_ = folder;
+    SummaryText1->setText(
+        MakeSummary(*made, static_cast<levelview::FileListBox*>(ListBox1)->SplitWouldConvert()));
+    Summary1->show();
+    if (made->error) std::rethrow_exception(made->error);
 }

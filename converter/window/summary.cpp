@@ -12,18 +12,16 @@ QString Count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-QString MakeSummary(const caisson::MakeRecord& made,
-                    const std::vector<caisson::CalculatorFile>* wraps, bool wrapsCancelled) {
+QString MakeSummary(const caisson::MakeRecord& made, std::size_t splitWouldConvert) {
     using caisson::EntryOutcome;
     QStringList lines;
     lines << QString("%1 written to %2.")
-                 .arg(Count(made.levelTexts.size(), "level text", "level texts"),
+                 .arg(Count(made.FileNumbers().size(), "level text", "level texts"),
                       vcl::DisplayText(made.folder));
-    if (wraps) {
-        std::size_t failed = 0;
-        for (const caisson::CalculatorFile& file : *wraps) failed += file.outcome.ok ? 0 : 1;
+    if (made.wrapped) {
+        const std::size_t failed = made.WrapsFailed();
         QString line = QString("%1 made").arg(
-            Count(wraps->size() - failed, "calculator file", "calculator files"));
+            Count(made.wraps.size() - failed, "calculator file", "calculator files"));
         if (failed > 0)
             line += QString("; %1 failed (calcwrap's messages are in the report)").arg(failed);
         lines << line + ".";
@@ -38,13 +36,15 @@ QString MakeSummary(const caisson::MakeRecord& made,
                      .arg(Count(oversize + unreadable, "collection", "collections"),
                           why.join(", "));
     }
-    if (oversize > 0 && !made.split) {
-        lines << QString("Split large collections (Options menu) would convert the oversize %1.")
-                     .arg(oversize == 1 ? "one" : "ones");
+    if (oversize > 0 && !made.split() && splitWouldConvert > 0) {
+        lines << QString("Split large collections (Options menu) would convert %1.")
+                     .arg(splitWouldConvert == oversize
+                              ? QString(oversize == 1 ? "the oversize one" : "the oversize ones")
+                              : QString("%1 of them").arg(splitWouldConvert));
     }
-    if (made.cancelled || wrapsCancelled) {
+    if (made.cancelled) {
         lines << "Cancelled: what was written before stays; nothing is half-written.";
-    } else if (!made.complete) {
+    } else if (made.error) {
         lines << "The run stopped at an error.";
     }
     if (const auto warning = caisson::NameClashWarning(made)) {

@@ -4,13 +4,10 @@
 // what would help.
 
 #include <QString>
-#include <vector>
+#include <cstddef>
 
 #include "caisson/make.h"
-#include "caisson/wrap.h"
 
-// wraps: the calculator files made after the run, or null when the Make did
-// not make any (the level texts only); wrapsCancelled when the user stopped
-// them.
-QString MakeSummary(const caisson::MakeRecord& made,
-                    const std::vector<caisson::CalculatorFile>* wraps, bool wrapsCancelled = false);
+// splitWouldConvert: how many of the listed collections that are oversize
+// outside split mode split mode would convert.
+QString MakeSummary(const caisson::MakeRecord& made, std::size_t splitWouldConvert);

@@ -7,8 +7,7 @@
 #include <optional>
 
 #include "caisson/batch.h"
-#include "caisson/conversion.h"
-#include "caisson/split.h"
+#include "caisson/make.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
 #include "caisson/wrap.h"
@@ -58,20 +57,24 @@ int UsageError(std::ostream& err, const std::string& problem) {
     return kExitUsage;
 }
 
-// The message of the error a user can meet in step; nothing when it succeeds.
-std::optional<std::string> ErrorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Exception& error) {
-        // The message, then the system's reason: "...: Permission denied".
-        std::string message = error.what();
-        if (!error.Reason().empty()) message += ": " + error.Reason();
-        return message;
-    } catch (const std::bad_alloc&) {
-        return "out of memory";
+// The report, each line written out as soon as it is known, so that what
+// was done is on record even when the run is ended by a signal.
+class ReportStream final : public TStrings {
+  public:
+    explicit ReportStream(std::ostream& out) : out_(out) {}
+    std::size_t Count() const override { return count_; }
+    std::string Get(std::size_t) const override { return {}; }
+    void Add(std::string_view line) override {
+        out_ << line << '\n';
+        out_.flush();
+        ++count_;
     }
-    return std::nullopt;
-}
+    void Clear() override {}
+
+  private:
+    std::ostream& out_;
+    std::size_t count_ = 0;
+};
 
 bool IsFolder(const std::string& path) {
     struct stat info {};
@@ -114,83 +117,48 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     options.dest = operands.front();
     options.collections.assign(operands.begin() + 1, operands.end());
 
-    if (options.collections.size() > MaxEntries) {
-        return UsageError(err, Format("too many collections: %lu (at most %lu)",
-                                      static_cast<unsigned long>(options.collections.size()),
-                                      static_cast<unsigned long>(MaxEntries)));
-    }
     if (!IsFolder(options.dest)) {
         return UsageError(err, options.dest + ": not an existing folder");
     }
 
-    // Without calcwrap nothing is converted.
-    CalcwrapSearch calcwrap;
+    MakeRequest request;
+    request.entries = options.collections;
+    request.folder = options.dest;
+    request.split = options.split;
+    request.batchFile = options.batchFile;
     if (options.wrap) {
-        calcwrap = FindCalcwrap();
+        // Without calcwrap nothing is converted.
+        const CalcwrapSearch calcwrap = FindCalcwrap();
         if (calcwrap.program.empty()) {
             err << "caisson-cli: calcwrap not found: looked in " << DescribeSearch(calcwrap)
                 << '\n';
             return kExitUsage;
         }
+        request.calcwrap = calcwrap.program;
     }
 
-    TStringList entries;
-    for (const std::string& path : options.collections) entries.Add(path);
+    ReportStream report(out);
+    MakeRecord made;
     try {
-        CheckCollectionsSpared(entries, options.dest);
-    } catch (const ECollectionOverwrite& error) {
+        made = MakeFiles(request, report);
+    } catch (const ERunRefused& error) {
         err << "caisson-cli: " << error.what() << '\n';
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        made.error = std::current_exception();
     }
-    TStringList report;
-    LevelConverter converter;
-    bool refused = false;
-    std::optional<std::string> failure = ErrorOf([&] {
-        try {
-            converter.MakeLevelTexts(entries, options.dest, report, MakeOptions{options.split, {}});
-        } catch (const ETooManyLevelTexts&) {
-            refused = true;
-            throw;
-        } catch (const ECollectionOverwrite&) {  // a part's number, in split mode
-            refused = true;
-            throw;
-        }
-    });
-    if (refused) {
-        err << "caisson-cli: " << *failure << '\n';
-        return kExitUsage;
-    }
-    // After an error the lines of the entries done before it are still news.
-    for (const std::string& line : report.lines()) out << line << '\n';
-    const bool complete = !failure && converter.LastMake && converter.LastMake->complete;
-    if (complete) {
-        if (const auto warning = NameClashWarning(*converter.LastMake)) {
+    int status = kExitOk;
+    if (made.complete) {
+        if (const auto warning = NameClashWarning(made)) {
             err << "caisson-cli: warning: " << *warning << '\n';
         }
     }
-    if (complete && options.batchFile) {
-        failure = ErrorOf([&] {
-            TStringList batch;
-            MakeBatchLines(converter.LastMake->FileNumbers(), batch);
-            batch.SaveToFile(ForceExtension(*options.batchFile, ".bat"));
-        });
-    }
-    std::size_t wrapsFailed = 0;
-    if (complete && options.wrap) {
-        const std::vector<CalculatorFile> files =
-            WrapLevelTexts(calcwrap.program, options.dest, converter.LastMake->FileNumbers());
-        for (const CalculatorFile& file : files) {
-            out << file.outcome.message << '\n';
-            if (!file.outcome.ok) ++wrapsFailed;
-        }
-    }
-    int status = kExitOk;
-    if (failure) {
-        err << "caisson-cli: " << *failure << '\n';
+    if (made.error) {
+        err << "caisson-cli: " << made.ErrorText() << '\n';
         status = kExitFailure;
     }
-    if (wrapsFailed > 0) {
-        err << "caisson-cli: " << wrapsFailed << " of " << converter.LastMake->levelTexts.size()
+    if (const std::size_t failed = made.WrapsFailed(); failed > 0) {
+        err << "caisson-cli: " << failed << " of " << made.FileNumbers().size()
             << " calculator files could not be made\n";
         status = kExitFailure;
     }

@@ -73,7 +73,7 @@ TEST_F(CaissonCli, RefusesBadCommandLinesBeforeWritingAnything) {
          {"-b", "crates.bat", "sets/first.slc", "sets/first.slc"},
          "caisson-cli: sets/first.slc: not an existing folder\n" + kUsage},
         {"257 collections", tooMany,
-         "caisson-cli: too many collections: 257 (at most 256)\n" + kUsage},
+         "caisson-cli: Too many collections: 257 (at most 256 can be converted at once)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "caisson/batch.h"
 
-#include "caisson/sysutils.h"
+#include "caisson/names.h"
 
 namespace caisson {
 
@@ -11,8 +11,7 @@ std::string BatchLine(std::size_t fileNumber) {
 }
 
 std::vector<std::string> BatchArguments(std::size_t fileNumber) {
-    const auto n = static_cast<unsigned long>(fileNumber);
-    return {"-89", "DAT", Format("crates%02lu.txt", n), Format("crates%02lu", n)};
+    return {"-89", "DAT", LevelTextName(fileNumber), LevelTextStem(fileNumber)};
 }
 
 void MakeBatchLines(std::size_t count, TStrings& lines) {

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "caisson/collection.h"
-#include "caisson/conversion.h"
 #include "caisson/scanner.h"
 #include "caisson/split.h"
 
 namespace caisson {
-
-namespace {
 
 CollectionSummary SummaryOfRead(const CollectionRead& read) {
     if (read.status == CollectionStatus::Read) return SummariseCollection(read.bytes);
@@ -18,20 +15,25 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
     return summary;
 }
 
-}  // namespace
+CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
+                                const LevelScanner& scanner) {
+    CollectionSummary summary;
+    summary.size = size;
+    summary.fit = size > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
+    summary.scanned = true;
+    summary.levelCount = scanner.LevelCount;
+    for (const std::string& line : lines.lines()) summary.levelTextSize += line.size();
+    summary.levelTextSize += lines.Count() * LineBreak.size();
+    summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
+    summary.splitParts = summary.parts.size();
+    return summary;
+}
 
 CollectionSummary SummariseCollection(std::string_view bytes) {
     TStringList lines;
     LevelScanner scanner(lines);
     scanner.ScanCollection(bytes);
-    CollectionSummary summary;
-    summary.size = bytes.size();
-    summary.fit = bytes.size() > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
-    summary.scanned = true;
-    summary.levelCount = scanner.LevelCount;
-    for (const std::string& line : lines.lines()) summary.levelTextSize += line.size() + 2;
-    summary.splitParts = SplitLevelText({lines.lines(), scanner.LevelStarts}).size();
-    return summary;
+    return SummaryOfScan(bytes.size(), lines, scanner);
 }
 
 CollectionSummary SummariseCollectionFile(const std::string& path) {

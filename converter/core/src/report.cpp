@@ -5,7 +5,7 @@
 namespace caisson {
 
 std::string ReportLine(std::size_t fileNumber, std::int32_t levels, std::string_view fileName,
-                       ReportMark mark) {
+                       ReportMark mark, ReportPart part) {
     std::string line = Format("FileNum : %02lu - Levels : %03d - FileName : ",
                               static_cast<unsigned long>(fileNumber), levels);
     line.append(fileName);
@@ -18,6 +18,10 @@ std::string ReportLine(std::size_t fileNumber, std::int32_t levels, std::string_
         case ReportMark::Unreadable:
             line += " - SKIPPED (UNREADABLE)";
             break;
+    }
+    if (part.of > 1) {
+        line += Format(" - PART %lu/%lu", static_cast<unsigned long>(part.number),
+                       static_cast<unsigned long>(part.of));
     }
     return line;
 }

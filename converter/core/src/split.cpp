@@ -1,10 +1,12 @@
 #include "caisson/split.h"
 
+#include "caisson/strings.h"
+
 namespace caisson {
 
 namespace {
 
-constexpr std::size_t kLineEnd = 2;                 // CR LF
+constexpr std::size_t kLineEnd = LineBreak.size();
 constexpr std::size_t kEndLineSize = 1 + kLineEnd;  // "E" CR LF
 
 // Lines [first, last) of level index: from its "L" to the next level's, the
@@ -49,10 +51,11 @@ std::string LevelTextPartBytes(const LevelTextLines& text, const LevelTextPart& 
         const std::size_t last = LevelEndLine(text, part.firstLevel + part.levels - 1);
         for (std::size_t line = first; line < last; ++line) {
             bytes += text.lines[line];
-            bytes += "\r\n";
+            bytes += LineBreak;
         }
     }
-    bytes += "E\r\n";
+    bytes += "E";
+    bytes += LineBreak;
     return bytes;
 }
 

@@ -9,7 +9,7 @@ std::string TStrings::Text() const {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         text += Get(i);
-        text += "\r\n";
+        text += LineBreak;
     }
     return text;
 }
@@ -24,12 +24,12 @@ void TStringList::Clear() {
 
 std::string TStringList::Text() const {
     std::size_t size = 0;
-    for (const std::string& line : lines_) size += line.size() + 2;
+    for (const std::string& line : lines_) size += line.size() + LineBreak.size();
     std::string text;
     text.reserve(size);
     for (const std::string& line : lines_) {
         text += line;
-        text += "\r\n";
+        text += LineBreak;
     }
     return text;
 }

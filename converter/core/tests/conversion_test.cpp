@@ -195,7 +195,7 @@ TEST(MakeLevelTexts, RefusesToWriteOverItsOwnCollections) {
         try {
             run.Make(dir / "out");
             ADD_FAILURE() << "no error";
-        } catch (const ECollectionOverwrite& error) {
+        } catch (const ERunRefused& error) {
             EXPECT_EQ(std::string(error.what()), "The level text " + dir / c.levelText +
                                                      " would overwrite the collection " +
                                                      dir / c.collection);

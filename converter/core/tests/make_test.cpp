@@ -49,7 +49,7 @@ class SplitRun : public ::testing::Test {
         entries.Add(dir / name);
         return dir / name;
     }
-    void Make(bool split, ProgressCallback progress = {}) {
+    void Make(bool split, MakeProgress progress = {}) {
         ::mkdir((dir / "out").c_str(), 0755);
         converter.MakeLevelTexts(entries, dir / "out", report, MakeOptions{split, progress});
     }
@@ -133,8 +133,7 @@ TEST_F(SplitRun, ARunNeedingMoreThan256LevelTextsWritesNothing) {
     try {
         Make(true);
         FAIL() << "the run was not refused";
-    } catch (const ETooManyLevelTexts& error) {
-        EXPECT_EQ(error.needed, 257u);
+    } catch (const ERunRefused& error) {
         EXPECT_NE(std::string(error.what()).find("257"), std::string::npos) << error.what();
     }
     EXPECT_TRUE(FolderNames(dir / "out").empty());
@@ -153,13 +152,13 @@ TEST_F(SplitRun, ACancelledRunKeepsWhatItWroteAndWritesNoTotal) {
     for (bool split : {false, true}) {
         SCOPED_TRACE(split);
         std::vector<std::size_t> asked;
-        const std::size_t stopAt = split ? 6 : 2;  // split mode reads every entry first
-        Make(split, [&](std::size_t done, std::size_t total) {
+        // Every entry is read first, then the level texts are written.
+        Make(split, [&](MakeStep step, std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, 4u);
             asked.push_back(done);
-            EXPECT_EQ(total, split ? 8u : 4u);
-            return done < stopAt;
+            return step == MakeStep::Reading || done < 2;
         });
-        EXPECT_EQ(asked.size(), stopAt + 1);
+        EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 0, 1, 2}));
         EXPECT_EQ(report.lines(), (Lines{ReportLine(0, 1, "c0.slc"), ReportLine(1, 1, "c1.slc")}));
         EXPECT_TRUE(converter.LastMake->cancelled);
         EXPECT_FALSE(converter.LastMake->complete);
@@ -169,10 +168,23 @@ TEST_F(SplitRun, ACancelledRunKeepsWhatItWroteAndWritesNoTotal) {
     }
 }
 
-TEST(MakeRecordTest, BatchLinesFollowTheLastMakeOfTheSameList) {
+// A record of a Make over three entries, the second of which gave no level
+// text.
+MakeRecord ThreeEntriesMade() {
     MakeRecord made;
-    made.entries = {"a.slc", "big.slc", "c.slc"};
-    made.levelTexts = {{0, 0, 3, 1, 1}, {2, 2, 4, 1, 1}};
+    for (const char* path : {"a.slc", "big.slc", "c.slc"}) {
+        PlannedEntry entry;
+        entry.path = path;
+        made.plan.entries.push_back(entry);
+    }
+    made.plan.numbers.resize(3);
+    made.plan.numbers[0].levelText = made.plan.numbers[2].levelText = true;
+    made.numbersDone = 3;
+    return made;
+}
+
+TEST(MakeRecordTest, BatchLinesFollowTheLastMakeOfTheSameList) {
+    const MakeRecord made = ThreeEntriesMade();
     const TStringList same{"a.slc", "big.slc", "c.slc"};
     const TStringList changed{"a.slc", "big.slc", "d.slc"};
     EXPECT_EQ(BatchFileNumbers(made, same), (std::vector<std::size_t>{0, 2}));
@@ -181,12 +193,12 @@ TEST(MakeRecordTest, BatchLinesFollowTheLastMakeOfTheSameList) {
 }
 
 TEST(MakeRecordTest, WarnsOfNamesFrom100On) {
-    MakeRecord made;
-    for (std::size_t n = 0; n < 100; ++n) made.levelTexts.push_back({n, n, 1, 1, 1});
-    EXPECT_FALSE(NameClashWarning(made).has_value());
-    made.levelTexts.push_back({100, 100, 1, 1, 1});
-    made.levelTexts.push_back({123, 123, 1, 1, 1});
-    const auto warning = NameClashWarning(made);
+    std::vector<std::size_t> written;
+    for (std::size_t n = 0; n < 100; ++n) written.push_back(n);
+    EXPECT_FALSE(NameClashWarning(written).has_value());
+    written.push_back(100);
+    written.push_back(123);
+    const auto warning = NameClashWarning(written);
     ASSERT_TRUE(warning.has_value());
     EXPECT_NE(warning->find("crates100 to crates123"), std::string::npos) << *warning;
     EXPECT_NE(warning->find("crates10 to crates12"), std::string::npos) << *warning;

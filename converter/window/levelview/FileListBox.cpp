@@ -21,33 +21,14 @@ QString SizeText(std::uint64_t bytes) {
     return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
-// The tooltip's second line.
-QString FitExplanation(caisson::CollectionFit fit, bool splitMode) {
-    switch (fit) {
-        case caisson::CollectionFit::Fits:
-            return splitMode ? QStringLiteral(
-                                   "Make writes its levels into level texts that each "
-                                   "fit one calculator variable.")
-                             : QStringLiteral("Make writes its levels into a level text.");
-        case caisson::CollectionFit::Oversize:
-            return splitMode ? QStringLiteral(
-                                   "A level is too large for a calculator variable: "
-                                   "Make skips it.")
-                             : QStringLiteral("Longer than %L1 bytes: Make skips it.")
-                                   .arg(caisson::MaxCollectionSize);
-        case caisson::CollectionFit::Unreadable:
-            break;
-    }
-    return QStringLiteral("Missing, not a file, or cannot be read: Make skips it.");
-}
-
-QColor FitColour(caisson::CollectionFit fit) {
-    switch (fit) {
-        case caisson::CollectionFit::Fits:
+QColor FitColour(const caisson::PlannedEntry& entry) {
+    if (entry.HoldsNoLevels()) return QColor(0xc2, 0x5e, 0x00);
+    switch (entry.outcome) {
+        case caisson::EntryOutcome::Converted:
             return QColor(0x2e, 0x7d, 0x32);
-        case caisson::CollectionFit::Oversize:
+        case caisson::EntryOutcome::Oversize:
             return QColor(0xc2, 0x5e, 0x00);
-        case caisson::CollectionFit::Unreadable:
+        case caisson::EntryOutcome::Unreadable:
             break;
     }
     return QColor(0xc6, 0x28, 0x28);
@@ -84,14 +65,15 @@ class EntryDelegate : public QStyledItemDelegate {
         const QRect area = opt.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
         const QFontMetrics metrics(opt.font);
         const int line = metrics.height();
-        const int numberWidth = metrics.horizontalAdvance(QStringLiteral("000")) + kPadding * 2;
+        const auto* list = static_cast<const FileListBox*>(parent());
+        const int numberWidth = NumberColumnWidth(*list, metrics);
 
         painter->save();
         QFont numberFont = opt.font;
         numberFont.setBold(true);
         painter->setFont(numberFont);
         painter->setPen(muted);
-        const QString number = QString::asprintf("%02d", index.row());
+        const QString number = index.data(FileListBox::NumberRole).toString();
         painter->drawText(QRect(area.left(), area.top(), numberWidth - kPadding, line),
                           Qt::AlignRight | Qt::AlignVCenter, number);
 
@@ -109,20 +91,17 @@ class EntryDelegate : public QStyledItemDelegate {
 
         painter->setFont(opt.font);
         QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
-        const QVariant summary = index.data(FileListBox::SummaryRole);
-        if (summary.isValid()) {
-            const auto s = summary.value<caisson::CollectionSummary>();
-            const auto* list = static_cast<const FileListBox*>(parent());
-            const QString fit = list->FitText(s);
+        if (const caisson::PlannedEntry* entry = list->PlannedEntryAt(index.row())) {
+            const QString fit = FileListBox::FitText(*entry);
             QFont fitFont = opt.font;
             fitFont.setBold(true);
             painter->setFont(fitFont);
-            painter->setPen(selected ? text : FitColour(list->Fit(s)));
+            painter->setPen(selected ? text : FitColour(*entry));
             painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, fit);
             details.setLeft(details.left() + QFontMetrics(fitFont).horizontalAdvance(fit));
             painter->setFont(opt.font);
             painter->setPen(muted);
-            const QString holds = FileListBox::HoldsText(s);
+            const QString holds = FileListBox::HoldsText(entry->summary);
             if (!holds.isEmpty())
                 painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
                                   metrics.elidedText(QStringLiteral("  ·  ") + holds,
@@ -133,6 +112,17 @@ class EntryDelegate : public QStyledItemDelegate {
 
   private:
     static constexpr int kPadding = 4;
+
+    // Room for the widest number of the list, at least "000".
+    static int NumberColumnWidth(const FileListBox& list, const QFontMetrics& metrics) {
+        int widest = metrics.horizontalAdvance(QStringLiteral("000"));
+        for (const caisson::PlannedEntry& entry : list.DisplayPlan().entries) {
+            if (entry.fileNumbers > 1)
+                widest =
+                    std::max(widest, metrics.horizontalAdvance(FileListBox::NumberText(entry)));
+        }
+        return widest + kPadding * 2;
+    }
 };
 
 }  // namespace
@@ -161,6 +151,13 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
 
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { SummariseRows(first, last); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &FileListBox::Replan);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, &FileListBox::Replan);
+    connect(model(), &QAbstractItemModel::modelReset, this, &FileListBox::Replan);
+}
+
+FileListBox::~FileListBox() {
+    model()->disconnect(this);
 }
 
 std::string FileListBox::Path(int row) const {
@@ -170,8 +167,11 @@ std::string FileListBox::Path(int row) const {
 
 void FileListBox::SummariseRows(int first, int last) {
     for (int row = first; row <= last; ++row) {
-        SetSummary(row, caisson::SummariseCollectionFile(Path(row)));
+        if (QListWidgetItem* entry = item(row))
+            entry->setData(SummaryRole,
+                           QVariant::fromValue(caisson::SummariseCollectionFile(Path(row))));
     }
+    Replan();
 }
 
 void FileListBox::RefreshDetails() {
@@ -182,51 +182,117 @@ void FileListBox::SetSummary(int row, const caisson::CollectionSummary& summary)
     QListWidgetItem* entry = item(row);
     if (!entry) return;
     entry->setData(SummaryRole, QVariant::fromValue(summary));
-    ShowDetails(row);
+    Replan();
 }
+
+caisson::Plan FileListBox::PlanOf(bool split) const {
+    std::vector<caisson::CollectionContent> collections(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) {
+        caisson::CollectionContent& collection = collections[static_cast<std::size_t>(row)];
+        collection.path = Path(row);
+        const QVariant summary = item(row)->data(SummaryRole);
+        if (summary.isValid()) collection.summary = summary.value<caisson::CollectionSummary>();
+    }
+    return caisson::PlanRun(std::move(collections), split);
+}
+
+void FileListBox::Replan() {
+    plan_ = PlanOf(splitMode_);
+    for (int row = 0; row < count(); ++row) ShowDetails(row);
+    viewport()->update();
+}
+
+const caisson::PlannedEntry* FileListBox::PlannedEntryAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= plan_.entries.size()) return nullptr;
+    return &plan_.entries[static_cast<std::size_t>(row)];
+}
+
+std::size_t FileListBox::SplitWouldConvert() const {
+    const caisson::Plan split = splitMode_ ? plan_ : PlanOf(true);
+    const caisson::Plan whole = splitMode_ ? PlanOf(false) : plan_;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < whole.entries.size() && i < split.entries.size(); ++i) {
+        count += whole.entries[i].outcome == caisson::EntryOutcome::Oversize &&
+                 split.entries[i].outcome == caisson::EntryOutcome::Converted;
+    }
+    return count;
+}
+
+namespace {
+
+void SetIfChanged(QListWidgetItem* entry, int role, const QVariant& value) {
+    if (entry->data(role) != value) entry->setData(role, value);
+}
+
+}  // namespace
 
 void FileListBox::ShowDetails(int row) {
     QListWidgetItem* entry = item(row);
-    const QVariant data = entry ? entry->data(SummaryRole) : QVariant();
-    if (!data.isValid()) return;
-    const auto summary = data.value<caisson::CollectionSummary>();
-    const QString holds = HoldsText(summary);
-    entry->setData(DetailsRole, holds.isEmpty() ? FitText(summary)
-                                                : FitText(summary) + QStringLiteral(" · ") + holds);
-    entry->setData(Qt::ToolTipRole, vcl::DisplayText(Path(row)) + QStringLiteral("\n") +
-                                        FitExplanation(Fit(summary), splitMode_));
+    const caisson::PlannedEntry* planned = PlannedEntryAt(row);
+    if (!entry || !planned) return;
+    const QString holds = HoldsText(planned->summary);
+    SetIfChanged(entry, NumberRole, NumberText(*planned));
+    SetIfChanged(
+        entry, DetailsRole,
+        holds.isEmpty() ? FitText(*planned) : FitText(*planned) + QStringLiteral(" · ") + holds);
+    SetIfChanged(entry, Qt::ToolTipRole,
+                 vcl::DisplayText(Path(row)) + QStringLiteral("\n") + FitExplanation(*planned));
 }
 
 void FileListBox::SetSplitMode(bool on) {
     splitMode_ = on;
-    for (int row = 0; row < count(); ++row) ShowDetails(row);
+    Replan();
 }
 
-caisson::CollectionFit FileListBox::Fit(const caisson::CollectionSummary& summary) const {
-    if (!splitMode_ || summary.fit == caisson::CollectionFit::Unreadable) return summary.fit;
-    return summary.scanned && summary.splitParts > 0 ? caisson::CollectionFit::Fits
-                                                     : caisson::CollectionFit::Oversize;
+QString FileListBox::NumberText(const caisson::PlannedEntry& entry) {
+    if (entry.fileNumbers <= 1) return QString::asprintf("%02zu", entry.firstFileNumber);
+    return QString::asprintf("%02zu-%02zu", entry.firstFileNumber, entry.LastFileNumber());
 }
 
-QString FileListBox::FitText(const caisson::CollectionSummary& summary) const {
-    switch (Fit(summary)) {
-        case caisson::CollectionFit::Fits:
-            if (splitMode_ && summary.splitParts > 1)
-                return QStringLiteral("fits in %1 parts").arg(summary.splitParts);
+QString FileListBox::FitText(const caisson::PlannedEntry& entry) {
+    switch (entry.outcome) {
+        case caisson::EntryOutcome::Converted:
+            if (entry.HoldsNoLevels()) return QStringLiteral("no levels");
+            if (entry.levelTexts > 1)
+                return QStringLiteral("fits in %1 parts").arg(entry.levelTexts);
             return QStringLiteral("fits");
-        case caisson::CollectionFit::Oversize:
+        case caisson::EntryOutcome::Oversize:
             return QStringLiteral("oversize");
-        case caisson::CollectionFit::Unreadable:
+        case caisson::EntryOutcome::Unreadable:
             break;
     }
     return QStringLiteral("unreadable");
 }
 
+QString FileListBox::FitExplanation(const caisson::PlannedEntry& entry) const {
+    switch (entry.outcome) {
+        case caisson::EntryOutcome::Converted:
+            if (entry.HoldsNoLevels())
+                return QStringLiteral(
+                    "No level found in it: Make writes a level text without levels.");
+            return entry.levelTexts > 1
+                       ? QStringLiteral(
+                             "Make writes its levels into level texts that each "
+                             "fit one calculator variable.")
+                       : QStringLiteral("Make writes its levels into a level text.");
+        case caisson::EntryOutcome::Oversize:
+            if (entry.oversize == caisson::OversizeReason::LevelTooLarge)
+                return QStringLiteral(
+                    "A level is too large for a calculator variable: Make skips it.");
+            return QStringLiteral("Longer than %L1 bytes: Make skips it.")
+                .arg(splitMode_ ? caisson::MaxSplitCollectionSize : caisson::MaxCollectionSize);
+        case caisson::EntryOutcome::Unreadable:
+            break;
+    }
+    return QStringLiteral("Missing, not a file, or cannot be read: Make skips it.");
+}
+
 QString FileListBox::HoldsText(const caisson::CollectionSummary& summary) {
     if (summary.fit == caisson::CollectionFit::Unreadable) return QString();
     if (!summary.scanned) return QStringLiteral("over %1").arg(SizeText(caisson::PreviewSizeLimit));
-    const QString levels = summary.levelCount == 0 ? QStringLiteral("no levels")
-                           : summary.levelCount == 1
+    // An entry without levels says so in its fit.
+    if (summary.levelCount == 0) return SizeText(summary.size);
+    const QString levels = summary.levelCount == 1
                                ? QStringLiteral("1 level")
                                : QStringLiteral("%L1 levels").arg(summary.levelCount);
     return levels + QStringLiteral(" · ") + SizeText(summary.size);

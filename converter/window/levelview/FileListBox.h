@@ -2,10 +2,11 @@
 // The file list of the Files page. Its items stay the collection paths that
 // a run converts (bytes in Qt::UserRole, see vcl::TListBoxStrings); each item
 // also carries what the scanner found in its collection when it was added,
-// and is drawn with its file number, name, size, number of levels and
-// whether the run will convert it. Entries can be removed (Delete, context
-// menu) and moved (Alt+Up, Alt+Down, dragging); file numbers are positions,
-// so they follow.
+// and is drawn with its file numbers, name, size, number of levels and
+// whether the run will convert it, all from the plan of a run over the list
+// as it stands (caisson/plan.h), made again whenever the list or split mode
+// changes. Entries can be removed (Delete, context menu) and moved (Alt+Up,
+// Alt+Down, dragging); file numbers follow.
 
 #include <QAction>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "caisson/levels.h"
+#include "caisson/plan.h"
 
 Q_DECLARE_METATYPE(caisson::CollectionSummary)
 
@@ -24,9 +26,12 @@ class FileListBox : public QListWidget {
     enum Role {
         SummaryRole = Qt::UserRole + 1,  // caisson::CollectionSummary
         DetailsRole,                     // QString: "fits · 12 levels · 3.7 KB"
+        NumberRole,                      // QString: "04", or "08-11" for four parts
     };
 
     explicit FileListBox(QWidget* parent = nullptr);
+    // The model outlives this part of the list: it must not call back into it.
+    ~FileListBox() override;
 
     QAction* RemoveEntry;
     QAction* MoveEntryUp;
@@ -45,11 +50,21 @@ class FileListBox : public QListWidget {
     void SetSplitMode(bool on);
     bool SplitMode() const { return splitMode_; }
 
-    // The details line of an entry: its fit, then what it holds.
-    QString FitText(const caisson::CollectionSummary& summary) const;
+    // The plan of a Make over the list as it stands, made from the entries'
+    // summaries (no level text bytes).
+    const caisson::Plan& DisplayPlan() const { return plan_; }
+    // The planned entry of row, or null.
+    const caisson::PlannedEntry* PlannedEntryAt(int row) const;
+    // The entries that are oversize outside split mode and that split mode
+    // would convert.
+    std::size_t SplitWouldConvert() const;
+
+    // The details line of a planned entry: its fit, then what it holds.
+    static QString FitText(const caisson::PlannedEntry& entry);
     static QString HoldsText(const caisson::CollectionSummary& summary);
-    // Whether Make converts the entry, with the list's mode.
-    caisson::CollectionFit Fit(const caisson::CollectionSummary& summary) const;
+    static QString NumberText(const caisson::PlannedEntry& entry);
+    // The tooltip's second line.
+    QString FitExplanation(const caisson::PlannedEntry& entry) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,8 +74,12 @@ class FileListBox : public QListWidget {
     void RemoveCurrent();
     void MoveCurrent(int by);
     void ShowDetails(int row);
+    // Plans the list again and shows each entry's part of the plan.
+    void Replan();
+    caisson::Plan PlanOf(bool split) const;
 
     bool splitMode_ = false;
+    caisson::Plan plan_;
 };
 
 }  // namespace levelview

@@ -254,9 +254,19 @@ void LevelPicturesPane::ShowCurrentEntry() {
         caption = QStringLiteral("%1 holds no levels.").arg(name);
     else
         caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
-    if (s.fit == caisson::CollectionFit::Oversize)
+    const caisson::PlannedEntry* planned = list_->PlannedEntryAt(list_->row(item));
+    if (planned && planned->outcome == caisson::EntryOutcome::Oversize) {
         caption += QStringLiteral("%1 Oversize: Make skips it.")
                        .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
+        if (!list_->SplitMode() && s.scanned && !s.parts.empty())
+            caption += s.parts.size() == 1 ? QStringLiteral(
+                                                 " Split large collections (Options menu) would "
+                                                 "convert it.")
+                                           : QStringLiteral(
+                                                 " Split large collections (Options menu) would "
+                                                 "convert it in %1 parts.")
+                                                 .arg(s.parts.size());
+    }
     Caption->setText(caption);
     Caption->setToolTip(vcl::DisplayText(path));
     if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));

@@ -123,7 +123,7 @@ void TestLevels::entryDetails_data() {
     QTest::newRow("oversize")   << Padded(Collection(600, 2), 65537)
                                 << true  << "oversize · 600 levels · 64.0 KB" << "Longer than 65,536 bytes";
     QTest::newRow("unreadable") << std::string() << false << "unreadable"    << "cannot be read";
-    QTest::newRow("empty")      << std::string() << true  << "fits · no levels · 0 bytes" << "Make writes";
+    QTest::newRow("empty")      << std::string() << true  << "no levels · 0 bytes"  << "No level found";
     // clang-format on
 }
 
@@ -164,7 +164,9 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
     QCOMPARE(List()->model()->index(1, 0).data(FileListBox::DetailsRole).toString().left(23),
              QString("oversize · 900 levels ·"));
     QCOMPARE(Pane()->Model().rowCount(), 900);
-    QCOMPARE(Pane()->Caption->text(), QString("grows.slc: 900 levels. Oversize: Make skips it."));
+    QCOMPARE(Pane()->Caption->text(),
+             QString("grows.slc: 900 levels. Oversize: Make skips it. Split large collections "
+                     "(Options menu) would convert it."));
 }
 
 void TestLevels::splitModeShowsParts() {

@@ -135,14 +135,20 @@ void TestWrap::cancel_data() {
     QTest::addColumn<int>("cancelAt");  // the step at which the user cancels
     QTest::addColumn<std::vector<std::string>>("files");
     QTest::addColumn<QString>("summary");
-    // Steps: one per collection (a.slc, c.slc), then one per calculator file.
+    // Steps: one per collection read (a.slc, c.slc), one per level text
+    // written, then one per calculator file.
+    QTest::newRow("while reading")
+        << 1 << std::vector<std::string>{}
+        << QString(
+               "0 level texts written to %1.\n"
+               "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while converting")
-        << 1 << std::vector<std::string>{"crates00.txt"}
+        << 3 << std::vector<std::string>{"crates00.txt"}
         << QString(
                "1 level text written to %1.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while wrapping")
-        << 3 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
+        << 5 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
         << QString(
                "2 level texts written to %1.\n1 calculator file made.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
@@ -159,7 +165,7 @@ void TestWrap::cancel() {
     Click("ToolButton7");
     QCOMPARE(FilesIn(sets.out), files);
     QCOMPARE(Summary(), summary.arg(QString::fromStdString(sets.out)));
-    QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 3);
+    QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 5);
     QVERIFY(Form1->PageControl1->isEnabled());
     QVERIFY(Form1->MakeCalculatorFiles1->isEnabled() && Form1->Quit1->isEnabled());
 }

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace caisson {
+#include "caisson/limits.h"
 
-// Collections longer than this are not converted.
-inline constexpr std::uint64_t MaxCollectionSize = 65536;
+namespace caisson {
 
 enum class CollectionStatus {
     Read,        // bytes holds the whole file

@@ -1,6 +1,7 @@
 #pragma once
-// The conversion run: every collection of the file list becomes one level
-// text cratesNN.txt in a folder, with one report line per entry and a total.
+// The conversion run as the window's handlers know it: the converter holds
+// the level text being built, the scanner and one level count per entry, and
+// runs a Make (make.h) over a file list into a folder.
 
 #include <array>
 #include <cstddef>
@@ -8,34 +9,20 @@
 #include <optional>
 #include <string>
 
-#include "caisson/collection.h"
+#include "caisson/limits.h"
 #include "caisson/make.h"
+#include "caisson/names.h"
 #include "caisson/scanner.h"
 #include "caisson/strings.h"
-#include "caisson/sysutils.h"
 
 namespace caisson {
 
-inline constexpr std::size_t MaxEntries = 256;  // slots of LevelCounts
-
-// "crates%02d.txt" for a file number.
-std::string LevelTextName(std::size_t fileNumber);
-
-// A run that would write a level text over one of its own collections.
-class ECollectionOverwrite : public Exception {
-  public:
-    ECollectionOverwrite(const std::string& levelText, const std::string& collection);
+struct MakeOptions {
+    // Judge each collection by its level text and cut a level text that
+    // does not fit one calculator variable into parts (split.h).
+    bool split = false;
+    MakeProgress progress;
 };
-
-// Throws ECollectionOverwrite when a level text that a run over entries into
-// folder may write (cratesNN.txt for every file number of the list) is the
-// same file as a listed collection: the same file when both exist (symbolic
-// links followed), else the same path once the links of its existing part
-// are followed. Changes nothing.
-void CheckCollectionsSpared(const TStrings& entries, const std::string& folder);
-// The same for a run that writes the level texts numbered 0 to levelTexts - 1.
-void CheckCollectionsSpared(const TStrings& entries, const std::string& folder,
-                            std::size_t levelTexts);
 
 class LevelConverter {
   public:
@@ -43,30 +30,22 @@ class LevelConverter {
     LevelScanner Scanner{LevelLines};
     std::array<std::int32_t, MaxEntries> LevelCounts{};
 
-    // Converts entries (collection paths, at most MaxEntries) in list order
-    // into folder and fills report (emptied first) with one ReportLine per
-    // entry and the TotalLine. Oversize entries and entries that cannot be
-    // read (ReadCollection) get count 000, their mark and no level text. A
-    // level text that cannot be written ends the run with EFCreateError or
-    // EWriteError: that entry and later ones get no line, and no total.
-    // More than MaxEntries entries (Exception) and a run that would write
-    // over one of its collections (ECollectionOverwrite) are refused before
-    // anything is changed. At most one collection's bytes are held at a
-    // time.
-    void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report);
-
-    // The same run with options. In split mode a collection (read up to
-    // MaxSplitCollectionSize bytes) whose level text does not fit one
-    // calculator variable is written as consecutive parts, each taking the
-    // next file number and its own report line ("... - PART 1/4"); one with
-    // a level too large for a variable is oversize; an entry that gives no
-    // level text keeps one file number. A split run that would need more
-    // than MaxLevelTexts file numbers is refused with ETooManyLevelTexts
-    // before anything is written. A cancelled run keeps what it wrote, with
-    // no total line. LastMake tells what the run did, also after an error.
+    // Converts entries (collection paths) in list order into folder and
+    // fills report (emptied first) with each file number's ReportLine and
+    // the TotalLine: MakeFiles without a batch file or calcwrap. A refused
+    // run (ERunRefused) changes nothing. An error that ends the run is
+    // thrown again once LastMake and LevelCounts (the counts of the entries
+    // done, 0 for the others) tell what was done. A cancelled run keeps
+    // what it wrote, with no total line.
     void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report,
-                        const MakeOptions& options);
+                        const MakeOptions& options = {});
+    // Any Make (MakeFiles), keeping LastMake and LevelCounts; the error that
+    // ended it, if any, is left in the record.
+    const MakeRecord& Make(const MakeRequest& request, TStrings& report);
     std::optional<MakeRecord> LastMake;
 };
+
+// The paths of a list of entries.
+std::vector<std::string> EntryPaths(const TStrings& entries);
 
 }  // namespace caisson

@@ -9,11 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/collection.h"
+#include "caisson/limits.h"
+#include "caisson/split.h"
+#include "caisson/strings.h"
+
 namespace caisson {
 
-// Collections are read up to this size to be looked at; a longer file is not
-// read at all.
-inline constexpr std::uint64_t PreviewSizeLimit = std::uint64_t{64} << 20;
+class LevelScanner;
+
+// Collections are read up to this size to be looked at, as in split mode; a
+// longer file is not read at all.
+inline constexpr std::uint64_t PreviewSizeLimit = MaxSplitCollectionSize;
 
 enum class CollectionFit {
     Fits,        // the run converts it
@@ -31,12 +38,19 @@ struct CollectionSummary {
     std::uint64_t levelTextSize = 0;  // the level text's bytes on disk, CR LF included
     // The level texts it gives in split mode: 1 when its level text fits one
     // calculator variable, more when it is cut between levels, 0 when a
-    // single level is too large for one.
+    // single level is too large for one; parts says where each is cut.
     std::size_t splitParts = 0;
+    std::vector<LevelTextPart> parts;
 };
 
 // The summary of a collection's bytes, read whole from a file of that length.
 CollectionSummary SummariseCollection(std::string_view bytes);
+// The summary of a collection of size bytes that scanner has just scanned
+// into lines.
+CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
+                                const LevelScanner& scanner);
+// The summary of a collection that was not read: oversize or unreadable.
+CollectionSummary SummaryOfRead(const CollectionRead& read);
 
 // Reads the file at path (up to PreviewSizeLimit) and summarises it.
 CollectionSummary SummariseCollectionFile(const std::string& path);

@@ -1,65 +1,84 @@
 #pragma once
-// What a Make did, and the choices it takes beyond the file list and the
-// folder: split mode and a progress report that can cancel the run.
+// A Make, as every front end runs it: plan the run from the collections,
+// refuse it or write it, then the batch file, then calcwrap on each level
+// text written. The front ends only ask, show and print.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "caisson/plan.h"
 #include "caisson/strings.h"
 #include "caisson/sysutils.h"
+#include "caisson/wrap.h"
+#include "caisson/writer.h"
 
 namespace caisson {
 
-// Called before each step of a run with the steps done and the steps in all;
-// returning false cancels the run before that step.
-using ProgressCallback = std::function<bool(std::size_t done, std::size_t total)>;
+enum class MakeStep {
+    Reading,   // the collections, one step each
+    Writing,   // the level texts, one step per file number
+    Wrapping,  // calcwrap, one step per level text
+};
 
-struct MakeOptions {
-    // Judge each collection by its level text and cut a level text that
-    // does not fit one calculator variable into parts (split.h).
+// Called before each step with the steps of that kind done and in all;
+// returning false cancels the run before that step. It may be called from
+// whichever thread runs the Make.
+using MakeProgress = std::function<bool(MakeStep step, std::size_t done, std::size_t total)>;
+
+struct MakeRequest {
+    std::vector<std::string> entries;  // the collections, in list order
+    std::string folder;
     bool split = false;
-    ProgressCallback progress;
-};
-
-enum class EntryOutcome {
-    NotReached,  // the run ended before it
-    Converted,   // one level text, or in split mode one or more parts
-    Oversize,    // " - SKIPPED (OVERSIZE)"
-    Unreadable,  // " - SKIPPED (UNREADABLE)"
-};
-
-struct LevelTextWritten {
-    std::size_t fileNumber = 0;
-    std::size_t entry = 0;  // the entry it comes from
-    std::int32_t levels = 0;
-    std::size_t part = 1;  // counted from 1
-    std::size_t parts = 1;
+    // The batch file, written (its extension forced to .bat) after a run
+    // that reached its total line.
+    std::optional<std::string> batchFile;
+    // calcwrap, run on each level text after a run that reached its total
+    // line; its files count as outputs of the run.
+    std::optional<std::string> calcwrap;
+    MakeProgress progress;
+    // Test seams: how a collection is read, and what happens between the
+    // plan and the write.
+    CollectionReader read;
+    std::function<void()> afterPlan;
 };
 
 struct MakeRecord {
-    std::vector<std::string> entries;  // the list the run went through
     std::string folder;
-    bool split = false;
-    std::vector<EntryOutcome> outcomes;        // one per entry
-    std::vector<LevelTextWritten> levelTexts;  // as written, file numbers rising
-    std::int64_t total = 0;                    // levels of the entries converted
-    bool complete = false;                     // the total line was reached
-    bool cancelled = false;
+    Plan plan;                    // what the run decided
+    std::size_t numbersDone = 0;  // file numbers written or reported, from 0
+    bool complete = false;        // the total line was reached
+    bool cancelled = false;       // while reading, writing or wrapping
+    std::exception_ptr error;     // what ended the run, when something did
+    bool wrapped = false;         // calcwrap was run
+    std::vector<CalculatorFile> wraps;
 
+    bool split() const { return plan.split; }
+    // The file numbers of the level texts written, rising.
     std::vector<std::size_t> FileNumbers() const;
+    // The entries the run reached that had this outcome.
     std::size_t Count(EntryOutcome outcome) const;
+    std::size_t WrapsFailed() const;
+    // The error's message and the system's reason: "...: Permission denied".
+    std::string ErrorText() const;
 };
 
-// A split run that would need more file numbers than crates00 ... crates255.
-class ETooManyLevelTexts : public Exception {
-  public:
-    explicit ETooManyLevelTexts(std::size_t needed);
-    std::size_t needed;
-};
+// Runs a Make: report (emptied first) gets each file number's line as it
+// is done, the total line, then calcwrap's messages, one line each. Throws
+// ERunRefused, before anything is written, for a run with too many
+// collections or level texts and for one whose level texts, batch file or
+// calculator files would overwrite a listed collection. Any other failure
+// ends the run where it happens and is kept in the record's error; the
+// files written before it stay.
+MakeRecord MakeFiles(const MakeRequest& request, TStrings& report);
+
+// The message of an error as the front ends show it: what() and, when the
+// system gave one, ": " and the reason.
+std::string ErrorText(const std::exception_ptr& error);
 
 // The file numbers of the batch lines for entries: after a Make that went
 // through this very list, those of the level texts it wrote; otherwise (no
@@ -67,9 +86,7 @@ class ETooManyLevelTexts : public Exception {
 std::vector<std::size_t> BatchFileNumbers(const std::optional<MakeRecord>& lastMake,
                                           const TStrings& entries);
 
-// Level texts from crates100 on become calculator variables whose names
-// (8 characters) are those of crates10 ... crates25. The warning for a run
-// that wrote such a level text, or none.
+// The warning of NameClashWarning for the level texts a Make wrote.
 std::optional<std::string> NameClashWarning(const MakeRecord& record);
 
 }  // namespace caisson

@@ -3,6 +3,7 @@
 //   FileNum : 00 - Levels : 012 - FileName : first.slc
 //   FileNum : 01 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)
 //   FileNum : 02 - Levels : 000 - FileName : gone.slc - SKIPPED (UNREADABLE)
+//   FileNum : 03 - Levels : 065 - FileName : large.slc - PART 1/4
 //   TotalLevels : 12
 
 #include <cstddef>
@@ -19,10 +20,16 @@ enum class ReportMark {
     Unreadable,  // " - SKIPPED (UNREADABLE)"
 };
 
-// "FileNum : %02d - Levels : %03d - FileName : %s" and the mark; fileName is
-// taken byte for byte.
+// Which part of a collection cut into parts a level text is, counted from 1.
+struct ReportPart {
+    std::size_t number = 1;
+    std::size_t of = 1;
+};
+
+// "FileNum : %02d - Levels : %03d - FileName : %s", then the mark, or for
+// one of several parts " - PART %d/%d"; fileName is taken byte for byte.
 std::string ReportLine(std::size_t fileNumber, std::int32_t levels, std::string_view fileName,
-                       ReportMark mark = ReportMark::None);
+                       ReportMark mark = ReportMark::None, ReportPart part = {});
 
 // "TotalLevels : " and the total in decimal.
 std::string TotalLine(std::int64_t total);

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace caisson {
+#include "caisson/limits.h"
 
-inline constexpr std::size_t MaxLevelTextSize = 65512;  // what one calculator variable holds
-inline constexpr std::uint64_t MaxSplitCollectionSize = 64ull << 20;  // longer: not read
-inline constexpr std::size_t MaxLevelTexts = 256;  // crates00 ... crates255 in one run
+namespace caisson {
 
 // A level text as the scanner leaves it: its lines ("L" and rows per level,
 // "E" last) and the index of each level's "L" line, in order.

@@ -11,6 +11,10 @@
 
 namespace caisson {
 
+// What ends every line of a list saved to a file, the last one included:
+// CR LF, as the calculator's game and the batch file's shell expect.
+inline constexpr std::string_view LineBreak = "\r\n";
+
 class TStrings {
   public:
     virtual ~TStrings() = default;

@@ -1,0 +1,21 @@
+#pragma once
+// The names a run gives its files. A level text and the calculator variable
+// that calcwrap makes of it share one stem.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace caisson {
+
+// "crates%02d": crates00 ... crates99, crates100 ... crates255.
+std::string LevelTextStem(std::size_t fileNumber);
+
+// The stem and ".txt".
+std::string LevelTextName(std::size_t fileNumber);
+
+// The stem and extension (with its dot): what calcwrap writes beside the
+// level text, crates00.89y for a TI-89.
+std::string CalculatorFileName(std::size_t fileNumber, std::string_view extension = ".89y");
+
+}  // namespace caisson

@@ -1,0 +1,19 @@
+#include "caisson/names.h"
+
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+std::string LevelTextStem(std::size_t fileNumber) {
+    return Format("crates%02lu", static_cast<unsigned long>(fileNumber));
+}
+
+std::string LevelTextName(std::size_t fileNumber) {
+    return LevelTextStem(fileNumber) + ".txt";
+}
+
+std::string CalculatorFileName(std::size_t fileNumber, std::string_view extension) {
+    return LevelTextStem(fileNumber).append(extension);
+}
+
+}  // namespace caisson

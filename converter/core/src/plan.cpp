@@ -1,0 +1,223 @@
+#include "caisson/plan.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "caisson/batch.h"
+#include "caisson/limits.h"
+#include "caisson/names.h"
+#include "caisson/report.h"
+#include "caisson/scanner.h"
+#include "caisson/split.h"
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+namespace {
+
+ReportMark MarkOf(EntryOutcome outcome) {
+    switch (outcome) {
+        case EntryOutcome::Converted:
+            break;
+        case EntryOutcome::Oversize:
+            return ReportMark::Oversize;
+        case EntryOutcome::Unreadable:
+            return ReportMark::Unreadable;
+    }
+    return ReportMark::None;
+}
+
+// The entry's fit in the mode, from what the collection holds.
+void Decide(PlannedEntry& entry, bool split) {
+    const CollectionSummary& s = entry.summary;
+    if (s.fit == CollectionFit::Unreadable) {
+        entry.outcome = EntryOutcome::Unreadable;
+        return;
+    }
+    if (!split) {
+        if (s.fit == CollectionFit::Oversize) {
+            entry.outcome = EntryOutcome::Oversize;
+            entry.oversize = OversizeReason::TooLong;
+            return;
+        }
+        entry.outcome = EntryOutcome::Converted;
+        entry.levelTexts = 1;
+        entry.levels = s.levelCount;
+        return;
+    }
+    if (!s.scanned) {
+        entry.outcome = EntryOutcome::Oversize;
+        entry.oversize = OversizeReason::TooLong;
+    } else if (s.parts.empty()) {
+        entry.outcome = EntryOutcome::Oversize;
+        entry.oversize = OversizeReason::LevelTooLarge;
+    } else {
+        entry.outcome = EntryOutcome::Converted;
+        entry.levelTexts = s.parts.size();
+        entry.levels = s.levelCount;
+        entry.fileNumbers = entry.levelTexts;
+    }
+}
+
+}  // namespace
+
+std::vector<std::size_t> Plan::LevelTextNumbers() const {
+    std::vector<std::size_t> result;
+    for (std::size_t n = 0; n < numbers.size(); ++n)
+        if (numbers[n].levelText) result.push_back(n);
+    return result;
+}
+
+std::size_t Plan::LevelTextCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        numbers.begin(), numbers.end(), [](const PlannedNumber& n) { return n.levelText; }));
+}
+
+std::size_t Plan::Count(EntryOutcome outcome) const {
+    return static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(),
+        [outcome](const PlannedEntry& entry) { return entry.outcome == outcome; }));
+}
+
+std::vector<std::string> Plan::ReportLines() const {
+    std::vector<std::string> lines;
+    lines.reserve(numbers.size() + 1);
+    for (const PlannedNumber& number : numbers) lines.push_back(number.reportLine);
+    lines.push_back(totalLine);
+    return lines;
+}
+
+std::vector<std::string> Plan::BatchLines() const {
+    std::vector<std::string> lines;
+    for (std::size_t n : LevelTextNumbers()) lines.push_back(BatchLine(n));
+    return lines;
+}
+
+std::optional<std::string> Plan::NameClashWarning() const {
+    return caisson::NameClashWarning(LevelTextNumbers());
+}
+
+std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& written) {
+    constexpr std::size_t kFirstClash = 100;
+    if (written.empty() || written.back() < kFirstClash) return std::nullopt;
+    const std::size_t highest = written.back();
+    return Format("%lu level texts written; on the calculator crates100 to crates%lu become the "
+                  "variables crates10 to crates%lu (a variable name holds 8 characters), so "
+                  "uploading both replaces one with the other",
+                  static_cast<unsigned long>(written.size()), static_cast<unsigned long>(highest),
+                  static_cast<unsigned long>(highest / 10));
+}
+
+Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
+    Plan plan;
+    plan.split = split;
+    plan.withBytes = true;
+    if (collections.size() > MaxEntries) {
+        plan.refusal = Format("Too many collections: %lu (at most %lu can be converted at once)",
+                              static_cast<unsigned long>(collections.size()),
+                              static_cast<unsigned long>(MaxEntries));
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        CollectionContent& collection = collections[i];
+        PlannedEntry entry;
+        entry.path = std::move(collection.path);
+        entry.summary = std::move(collection.summary);
+        Decide(entry, split);
+        entry.firstFileNumber = next;
+        next += entry.fileNumbers;
+
+        const std::string name = ExtractFileName(entry.path);
+        if (entry.outcome != EntryOutcome::Converted) {
+            PlannedNumber number;
+            number.entry = i;
+            number.reportLine = ReportLine(entry.firstFileNumber, 0, name, MarkOf(entry.outcome));
+            plan.numbers.push_back(std::move(number));
+        } else {
+            const bool withBytes = collection.levelTexts.size() == entry.levelTexts;
+            plan.withBytes = plan.withBytes && withBytes;
+            for (std::size_t k = 0; k < entry.levelTexts; ++k) {
+                PlannedNumber number;
+                number.entry = i;
+                number.levelText = true;
+                number.part = k + 1;
+                number.parts = entry.levelTexts;
+                if (split) {
+                    const LevelTextPart& part = entry.summary.parts[k];
+                    number.levels = static_cast<std::int32_t>(part.levels);
+                    number.size = part.size;
+                } else {
+                    number.levels = entry.levels;
+                    number.size = entry.summary.levelTextSize;
+                }
+                if (withBytes) number.bytes = std::move(collection.levelTexts[k]);
+                number.reportLine =
+                    ReportLine(entry.firstFileNumber + k, number.levels, name, ReportMark::None,
+                               ReportPart{number.part, number.parts});
+                plan.numbers.push_back(std::move(number));
+            }
+            plan.total += entry.levels;
+        }
+        plan.entries.push_back(std::move(entry));
+    }
+    plan.totalLine = TotalLine(plan.total);
+    if (!plan.refusal && plan.numbers.size() > MaxLevelTexts) {
+        plan.refusal = Format("This run needs %lu level texts; at most %lu (crates00 to %s) can "
+                              "be written in one run",
+                              static_cast<unsigned long>(plan.numbers.size()),
+                              static_cast<unsigned long>(MaxLevelTexts),
+                              LevelTextStem(MaxLevelTexts - 1).c_str());
+    }
+    return plan;
+}
+
+CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes) {
+    CollectionContent content;
+    content.path = path;
+    CollectionRead read = ReadCollection(path, split ? MaxSplitCollectionSize : MaxCollectionSize);
+    if (read.status != CollectionStatus::Read) {
+        content.summary = SummaryOfRead(read);
+        return content;
+    }
+    TStringList lines;
+    LevelScanner scanner(lines);
+    scanner.ScanCollection(read.bytes);
+    content.summary = SummaryOfScan(read.bytes.size(), lines, scanner);
+    read = {};  // the collection's bytes go before its level texts are made
+    if (!keepBytes) return content;
+    if (!split) {
+        if (content.summary.fit == CollectionFit::Fits) content.levelTexts.push_back(lines.Text());
+        return content;
+    }
+    const LevelTextLines text{lines.lines(), scanner.LevelStarts};
+    for (const LevelTextPart& part : content.summary.parts)
+        content.levelTexts.push_back(LevelTextPartBytes(text, part));
+    return content;
+}
+
+std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
+                             const PlanProgress& progress, const CollectionReader& read) {
+    if (paths.size() > MaxEntries) {
+        // Refused whatever the collections hold: none is read.
+        Plan plan = PlanRun({}, split);
+        plan.refusal = PlanRun(std::vector<CollectionContent>(paths.size()), split).refusal;
+        return plan;
+    }
+    std::vector<CollectionContent> collections;
+    collections.reserve(paths.size());
+    std::size_t numbers = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (progress && !progress(i, paths.size())) return std::nullopt;
+        // Past the limit the run is refused: counting is all that is left.
+        const bool keepBytes = numbers <= MaxLevelTexts;
+        CollectionContent content =
+            read ? read(paths[i], split) : ReadForRun(paths[i], split, keepBytes);
+        if (!keepBytes) content.levelTexts.clear();
+        const std::size_t parts = split ? content.summary.parts.size() : 1;
+        numbers += std::max<std::size_t>(1, parts);
+        collections.push_back(std::move(content));
+    }
+    return PlanRun(std::move(collections), split);
+}
+
+}  // namespace caisson
