@@ -74,9 +74,9 @@ std::size_t Plan::LevelTextCount() const {
 }
 
 std::size_t Plan::Count(EntryOutcome outcome) const {
-    return static_cast<std::size_t>(std::count_if(
-        entries.begin(), entries.end(),
-        [outcome](const PlannedEntry& entry) { return entry.outcome == outcome; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(),
+                      [outcome](const PlannedEntry& entry) { return entry.outcome == outcome; }));
 }
 
 std::vector<std::string> Plan::ReportLines() const {
@@ -101,11 +101,12 @@ std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& writ
     constexpr std::size_t kFirstClash = 100;
     if (written.empty() || written.back() < kFirstClash) return std::nullopt;
     const std::size_t highest = written.back();
-    return Format("%lu level texts written; on the calculator crates100 to crates%lu become the "
-                  "variables crates10 to crates%lu (a variable name holds 8 characters), so "
-                  "uploading both replaces one with the other",
-                  static_cast<unsigned long>(written.size()), static_cast<unsigned long>(highest),
-                  static_cast<unsigned long>(highest / 10));
+    return Format(
+        "%lu level texts written; on the calculator crates100 to crates%lu become the "
+        "variables crates10 to crates%lu (a variable name holds 8 characters), so "
+        "uploading both replaces one with the other",
+        static_cast<unsigned long>(written.size()), static_cast<unsigned long>(highest),
+        static_cast<unsigned long>(highest / 10));
 }
 
 Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
@@ -162,11 +163,11 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     }
     plan.totalLine = TotalLine(plan.total);
     if (!plan.refusal && plan.numbers.size() > MaxLevelTexts) {
-        plan.refusal = Format("This run needs %lu level texts; at most %lu (crates00 to %s) can "
-                              "be written in one run",
-                              static_cast<unsigned long>(plan.numbers.size()),
-                              static_cast<unsigned long>(MaxLevelTexts),
-                              LevelTextStem(MaxLevelTexts - 1).c_str());
+        plan.refusal = Format(
+            "This run needs %lu level texts; at most %lu (crates00 to %s) can "
+            "be written in one run",
+            static_cast<unsigned long>(plan.numbers.size()),
+            static_cast<unsigned long>(MaxLevelTexts), LevelTextStem(MaxLevelTexts - 1).c_str());
     }
     return plan;
 }

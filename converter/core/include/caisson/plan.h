@@ -66,14 +66,14 @@ struct PlannedEntry {
 
 // What one file number of the run stands for.
 struct PlannedNumber {
-    std::size_t entry = 0;     // the entry it belongs to
-    bool levelText = false;    // cratesNN.txt is written; false for a skipped entry
-    std::int32_t levels = 0;   // in this level text
-    std::size_t part = 1;      // counted from 1
+    std::size_t entry = 0;    // the entry it belongs to
+    bool levelText = false;   // cratesNN.txt is written; false for a skipped entry
+    std::int32_t levels = 0;  // in this level text
+    std::size_t part = 1;     // counted from 1
     std::size_t parts = 1;
-    std::uint64_t size = 0;    // the level text's bytes, CR LF included
+    std::uint64_t size = 0;  // the level text's bytes, CR LF included
     std::string reportLine;
-    std::string bytes;         // the level text, in a plan made for writing
+    std::string bytes;  // the level text, in a plan made for writing
 };
 
 struct Plan {
@@ -83,7 +83,7 @@ struct Plan {
     bool withBytes = false;
     std::vector<PlannedEntry> entries;
     std::vector<PlannedNumber> numbers;  // indexed by file number
-    std::int64_t total = 0;             // levels of the entries converted
+    std::int64_t total = 0;              // levels of the entries converted
     std::string totalLine;
     // Set when the run must not start: too many collections, or more file
     // numbers than crates00 ... crates255. Nothing is written then.
@@ -129,7 +129,6 @@ using PlanProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // refused, and later collections are summarised without their bytes. Gives
 // nothing when progress cancelled it.
 std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
-                             const PlanProgress& progress = {},
-                             const CollectionReader& read = {});
+                             const PlanProgress& progress = {}, const CollectionReader& read = {});
 
 }  // namespace caisson
