@@ -173,9 +173,15 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
 }
 
 CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes) {
+    return ContentOfRead(path,
+                         ReadCollection(path, split ? MaxSplitCollectionSize : MaxCollectionSize),
+                         split, keepBytes);
+}
+
+CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bool split,
+                                bool keepBytes) {
     CollectionContent content;
     content.path = path;
-    CollectionRead read = ReadCollection(path, split ? MaxSplitCollectionSize : MaxCollectionSize);
     if (read.status != CollectionStatus::Read) {
         content.summary = SummaryOfRead(read);
         return content;

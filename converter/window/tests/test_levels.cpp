@@ -3,6 +3,7 @@
 // pictures and viewer of the selected entry.
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -28,6 +29,7 @@ class TestLevels : public QObject {
     void entryDetails();
     void detailsFollowTheFileWhenSelected();
     void splitModeShowsParts();
+    void numbersCaptionAndSummaryAgreeWithMake();
     void removeAndReorderDecideTheFileNumbers();
     void picturesOfTheSelectedEntry();
     void viewerStepsThroughLevels();
@@ -191,6 +193,68 @@ void TestLevels::splitModeShowsParts() {
     QVERIFY(List()->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains("too large"));
     split->trigger();
     QVERIFY2(details(0).startsWith("oversize · 3,000 levels"), qPrintable(details(0)));
+}
+
+// What the Files list paints, the caption over the pictures and the summary
+// after a Make tell the numbers and the fit that Make then uses, in both
+// modes.
+void TestLevels::numbersCaptionAndSummaryAgreeWithMake() {
+    TempFolder folder;
+    const std::string big = Path(folder) + "/big.slc";
+    const std::string small = Path(folder) + "/small.slc";
+    const std::string huge = Path(folder) + "/huge.slc";
+    const std::string out = Path(folder) + "/out";
+    QVERIFY(QDir().mkpath(QString::fromStdString(out)));
+    WriteFile(big, Collection(3000, 4));  // two parts in split mode
+    WriteFile(small, Collection(2, 2));
+    WriteFile(huge, "<LevelCollection><Level Id=\"1\"><L>" + std::string(66000, '#') +
+                        "</L></Level>\n</LevelCollection>");
+    Open({big, small, huge});
+    auto numbers = [] {
+        QStringList painted;
+        for (int row = 0; row < List()->count(); ++row)
+            painted << List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
+        return painted;
+    };
+    auto caption = [](int row) {
+        Form1->ListBox1->setCurrentRow(row);
+        return Pane()->Caption->text();
+    };
+    // The first number of each entry's report line, in list order.
+    auto reported = [] {
+        QStringList first;
+        QString last;
+        for (const QString& line : Form1->Memo1->toPlainText().split('\n')) {
+            if (!line.startsWith("FileNum : ")) continue;
+            const QString name = line.section(" - FileName : ", 1).section(" - ", 0, 0);
+            if (name != last) first << line.mid(10, 2);
+            last = name;
+        }
+        return first;
+    };
+    auto* split = Form1->findChild<QAction*>("SplitLargeCollections1");
+
+    QCOMPARE(numbers(), (QStringList{"00", "01", "02"}));
+    QVERIFY2(caption(0).endsWith("Oversize: Make skips it. Split large collections (Options "
+                                 "menu) would convert it in 2 parts."),
+             qPrintable(caption(0)));
+    QVERIFY2(caption(2).endsWith("Oversize: Make skips it."), qPrintable(caption(2)));
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(reported(), (QStringList{"00", "01", "02"}));
+    QVERIFY2(Form1->SummaryText1->text().contains("(Options menu) would convert 1 of them."),
+             qPrintable(Form1->SummaryText1->text()));
+
+    split->trigger();
+    QCOMPARE(numbers(), (QStringList{"00-01", "02", "03"}));
+    QVERIFY2(!caption(0).contains("Oversize"), qPrintable(caption(0)));
+    QVERIFY2(caption(2).endsWith("Oversize: Make skips it."), qPrintable(caption(2)));
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(reported(), (QStringList{"00", "02", "03"}));
+    QCOMPARE(numbers(), (QStringList{"00-01", "02", "03"}));
+    QVERIFY2(!Form1->SummaryText1->text().contains("would convert"),
+             qPrintable(Form1->SummaryText1->text()));
 }
 
 void TestLevels::removeAndReorderDecideTheFileNumbers() {

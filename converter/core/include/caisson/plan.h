@@ -117,6 +117,11 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split);
 // cuts it as the mode asks. keepBytes false keeps only the summary.
 CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes = true);
 
+// The same for a collection already read (ReadCollection with the mode's
+// limit).
+CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bool split,
+                                bool keepBytes = true);
+
 // How a Make reads one collection; tests put a seam here.
 using CollectionReader = std::function<CollectionContent(const std::string& path, bool split)>;
 
