@@ -352,6 +352,7 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths) {
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {
+    const levelview::FileListBox::Batch batch(*static_cast<levelview::FileListBox*>(ListBox1));
     for (const std::string& path : paths) {
         if (ListBox1Items_->Count() < caisson::MaxEntries) ListBox1Items_->Add(path);
     }

@@ -41,8 +41,9 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 after a complete run; 1 when an error ended it, when the\n"
     "batch file cannot be written, or when the report cannot be written to\n"
-    "standard output; 2 for a usage error and for a run that would write over\n"
-    "one of its collections (nothing is written then).\n";
+    "standard output; 2 for a usage error, for a run that would write over one\n"
+    "of its collections, for more than 256 collections or level texts, and when\n"
+    "--wrap finds no calcwrap (nothing is written then).\n";
 
 struct Options {
     std::optional<std::string> batchFile;

@@ -37,11 +37,11 @@ using Collections = std::map<std::string, std::string>;
 const Collections& Library() {
     static const Collections library = [] {
         Collections c;
-        c["small"] = SizedLevels({10, 20}).collection;             // 2 levels
-        c["none"] = "<LevelCollection></LevelCollection>";         // no levels: "E"
-        c["exact"] = SizedLevels({65509}).collection;              // level text 65512 bytes
-        c["two"] = SizedLevels({32000, 33510}).collection;         // 65513: two parts
-        c["huge"] = SizedLevels({100, 65510}).collection;          // one level too large
+        c["small"] = SizedLevels({10, 20}).collection;      // 2 levels
+        c["none"] = "<LevelCollection></LevelCollection>";  // no levels: "E"
+        c["exact"] = SizedLevels({65509}).collection;       // level text 65512 bytes
+        c["two"] = SizedLevels({32000, 33510}).collection;  // 65513: two parts
+        c["huge"] = SizedLevels({100, 65510}).collection;   // one level too large
         c["long"] = "<oversize>";
         c["gone"] = "<unreadable>";
         return c;
@@ -81,7 +81,7 @@ TEST(Plan, NumbersReportAndBatchLinesInBothModes) {
         const char* name;
         bool split;
         Lines entries;
-        Lines report;                       // without the total line
+        Lines report;                         // without the total line
         std::vector<std::size_t> levelTexts;  // file numbers written
         std::int64_t total;
     };
@@ -273,8 +273,7 @@ TEST(MakeFiles, NoOutputMayBeAListedCollection) {
                                                      " would overwrite the collection " + listed);
         }
         EXPECT_EQ(ReadFile(listed), SizedLevels({20}).collection);
-        EXPECT_EQ(FolderNames(dir / "out"),
-                  std::set<std::string>{std::string(c.listed).substr(4)});
+        EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{std::string(c.listed).substr(4)});
         EXPECT_EQ(report.lines(), Lines{"earlier"});
     }
 }

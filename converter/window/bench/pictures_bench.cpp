@@ -13,6 +13,9 @@
 //                 (the collection read, scanned and laid out included)
 // scroll frame:   one step of the scroll bar (about a third of a page) and
 //                 the repaint of the whole grid
+// replan 256:     the 256 entries planned again and their numbers and
+//                 details shown, after split mode is switched or an entry
+//                 is moved
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,6 +172,23 @@ int main(int argc, char* argv[]) {
     }
     std::printf("open 256: %d entries of %zu bytes\n", Form1->ListBox1->count(), bytes.size());
     Report("open 256", opens);
+
+    // The list planned again: split mode turned on or off, an entry moved
+    // to the end and back.
+    Samples toggles;
+    for (int round = 0; round < 20; ++round) {
+        const Stopwatch watch;
+        Form1->SplitLargeCollections1->trigger();
+        toggles.Add(watch);
+    }
+    Report("replan 256 (split mode)", toggles);
+    Samples moves;
+    for (int round = 0; round < 20; ++round) {
+        const Stopwatch watch;
+        Form1->ListBox1->model()->moveRow(QModelIndex(), 0, QModelIndex(), 256);
+        moves.Add(watch);
+    }
+    Report("replan 256 (move)", moves);
 
     vcl::Application.DestroyForms();
     std::filesystem::remove_all(folder);

@@ -197,6 +197,8 @@ caisson::Plan FileListBox::PlanOf(bool split) const {
 }
 
 void FileListBox::Replan() {
+    replanDue_ = batches_ > 0;
+    if (replanDue_) return;
     plan_ = PlanOf(splitMode_);
     for (int row = 0; row < count(); ++row) ShowDetails(row);
     viewport()->update();

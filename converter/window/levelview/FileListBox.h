@@ -50,6 +50,21 @@ class FileListBox : public QListWidget {
     void SetSplitMode(bool on);
     bool SplitMode() const { return splitMode_; }
 
+    // While one exists, changes to the list are planned once, when it goes:
+    // adding many entries costs one plan, not one per entry.
+    class Batch {
+      public:
+        explicit Batch(FileListBox& list) : list_(list) { ++list_.batches_; }
+        ~Batch() {
+            if (--list_.batches_ == 0 && list_.replanDue_) list_.Replan();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        FileListBox& list_;
+    };
+
     // The plan of a Make over the list as it stands, made from the entries'
     // summaries (no level text bytes).
     const caisson::Plan& DisplayPlan() const { return plan_; }
@@ -80,6 +95,8 @@ class FileListBox : public QListWidget {
 
     bool splitMode_ = false;
     caisson::Plan plan_;
+    int batches_ = 0;
+    bool replanDue_ = false;
 };
 
 }  // namespace levelview
