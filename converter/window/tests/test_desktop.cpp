@@ -2,10 +2,16 @@
 // same handlers as the buttons, files named on the command line are listed,
 // and the folders of the last run are remembered.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "caisson/version.h"
 #include "command_line.h"
@@ -36,6 +42,7 @@ class TestDesktop : public QObject {
     void startUp_data();
     void startUp();
     void foldersSurviveRestart();
+    void settingsFifoIsNotRead();
     void saveDialogsStartBesideLevelTexts();
 };
 
@@ -367,6 +374,59 @@ void TestDesktop::foldersSurviveRestart() {
     vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
     Click("ToolButton6");
     QCOMPARE(vcl::seam::TakeRequests().at(0).start, Path(destination));
+}
+
+// A settings file that is not a regular file is left alone: a FIFO would
+// hold Open and Make until some process wrote into it. The test is such a
+// writer: had the FIFO been read, the folder written into it would start the
+// Open dialog.
+void TestDesktop::settingsFifoIsNotRead() {
+    const std::string file = SettingsFolder().toStdString() + "/caisson/caisson.conf";
+    std::filesystem::create_directories(SettingsFolder().toStdString() + "/caisson");
+    QVERIFY(mkfifo(file.c_str(), 0600) == 0);
+    // Writes the settings for each reader that opens the FIFO, until done.
+    std::atomic<bool> done = false;
+    std::thread writer([&file, &done] {
+        while (!done) {
+            const int fd = open(file.c_str(), O_WRONLY);  // waits for a reader
+            if (fd < 0) return;
+            const std::string text = "[folders]\ncollections=/fifo\ndestination=/fifo\n";
+            if (write(fd, text.data(), text.size()) < 0) std::perror("write");
+            close(fd);
+        }
+    });
+    TempFolder destination;
+    const std::string errors = Path(destination) + "/stderr";
+    const int savedStderr = dup(2);
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errorFile, 2);
+    close(errorFile);
+    const auto restore = qScopeGuard([&] {
+        dup2(savedStderr, 2);
+        close(savedStderr);
+        // A reader lets the writer's last open go.
+        done = true;
+        const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0) close(fd);
+    });
+
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Open);
+    Click("ToolButton1");
+    QCOMPARE(vcl::seam::TakeRequests().at(0).start, std::string());
+    Open({Path(destination) + "/one.slc"});
+    vcl::seam::AnswerFolder(Path(destination));
+    Click("ToolButton6");
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.at(1).kind, vcl::seam::Kind::Folder);
+    QCOMPARE(requests.at(1).start, std::string());
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);  // Make ran
+
+    struct stat status {};
+    QVERIFY(stat(file.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    std::fflush(stderr);
+    const std::string said = ReadFile(errors);
+    QCOMPARE(said, "caisson: " + file + " is not a regular file; the settings are ignored\n");
 }
 
 // Save report and Save batch file offer report.txt and crates.bat in the
