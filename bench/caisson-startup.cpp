@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -131,7 +130,7 @@ int main(int argc, char* argv[]) {
                 std::ofstream(paths.back(), std::ios::binary) << collection;
             }
             // The folders this run remembers stay out of the user's settings.
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, source.path());
+            qputenv("XDG_CONFIG_HOME", source.path().toLocal8Bit());
             vcl::seam::Enable();
             vcl::seam::AnswerOpen(paths);
             Form1->ToolButton1->click();

@@ -16,6 +16,7 @@
 #include "levelview/FileListBox.h"
 #include "levelview/LevelPictures.h"
 #include "pictures.h"
+#include "placement.h"
 #include "settings.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
@@ -101,6 +102,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     setWindowIcon(ProgramIcon());
     move(DesignPosition);
     resize(DesignSize);
+    placement::KeepOuterRect(
+        this, [](const QRect&, const QRect&) { return QRect(DesignPosition, DesignSize); });
 
     CreateImages();
     CreateActions();
@@ -263,15 +266,6 @@ void TForm1::ConnectHandlers() {
     onClick(ToolButton4, &TForm1::ToolButton4Click);
     onClick(ToolButton5, &TForm1::ToolButton5Click);
     onClick(ToolButton6, &TForm1::ToolButton6Click);
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    // Where the window system draws a frame, the design size is the outer one.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0) resize(DesignSize - frame);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

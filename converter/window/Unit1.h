@@ -97,7 +97,6 @@ class TForm1 : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateImages();
@@ -134,7 +133,6 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
     std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;
     std::unique_ptr<vcl::TMemoStrings> Memo2Lines_;
-    bool placed_ = false;
 };
 
 extern TForm1* Form1;

@@ -2,10 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "caisson/version.h"
+#include "placement.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -41,13 +41,10 @@ TAboutBox::TAboutBox(QWidget* owner)
     buttons->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(Memo1, 1);
     layout->addWidget(buttons);
-}
-
-void TAboutBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Centred on the screen by its frame, at each showing.
+    placement::KeepOuterRect(this, [](const QRect& available, const QRect& frame) {
+        QRect outer(QPoint(), frame.size());
+        outer.moveCenter(available.center());
+        return outer;
+    });
 }

@@ -13,9 +13,6 @@ class TAboutBox : public QDialog {
 
     QPlainTextEdit* Memo1;
     QPushButton* CloseButton;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TAboutBox* AboutBox;

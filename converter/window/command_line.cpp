@@ -1,25 +1,91 @@
 #include "command_line.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "caisson/version.h"
 
 namespace caisson_window {
+namespace {
+
+// The options that QApplication and its platform plugins (xcb among them)
+// take out of argv, named without their leading dash; Qt accepts each with
+// one dash or two.
+constexpr std::array<std::string_view, 17> QtOptionsWithValue = {"platform",
+                                                                 "platformpluginpath",
+                                                                 "platformtheme",
+                                                                 "plugin",
+                                                                 "qwindowgeometry",
+                                                                 "geometry",
+                                                                 "qwindowtitle",
+                                                                 "title",
+                                                                 "qwindowicon",
+                                                                 "icon",
+                                                                 "session",
+                                                                 "style",
+                                                                 "stylesheet",
+                                                                 "display",
+                                                                 "name",
+                                                                 "visual",
+                                                                 "qmljsdebugger"};
+constexpr std::array<std::string_view, 7> QtFlags = {
+    "reverse", "testability", "widgetcount", "nograb", "dograb", "qdevel", "qdebug"};
+// These also take their value as "-style=fusion".
+constexpr std::array<std::string_view, 3> QtOptionsWithJoinedValue = {"style", "stylesheet",
+                                                                      "qmljsdebugger"};
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The option's name without its dashes: "-style" and "--style" give "style".
+std::string_view Name(std::string_view option) {
+    option.remove_prefix(option.starts_with("--") ? 2 : 1);
+    return option;
+}
+
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+bool IsQtOptionWithJoinedValue(std::string_view name) {
+    const std::size_t equals = name.find('=');
+    return equals != std::string_view::npos &&
+           OneOf(QtOptionsWithJoinedValue, name.substr(0, equals));
+}
+
+}  // namespace
 
 StartRequest ReadCommandLine(const std::vector<std::string>& args) {
     StartRequest request;
-    bool options = true;
-    for (const std::string& arg : args) {
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--version") {
-            return {.action = StartRequest::Action::Version};
-        } else if (options && (arg == "--help" || arg == "-h")) {
-            return {.action = StartRequest::Action::Help};
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return {.action = StartRequest::Action::UsageError, .problem = "unknown option " + arg};
-        } else {
+    std::string problem;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            request.files.insert(request.files.end(), args.begin() + i + 1, args.end());
+            break;
+        }
+        if (arg == "--version") return {.action = StartRequest::Action::Version};
+        if (arg == "--help" || arg == "-h") return {.action = StartRequest::Action::Help};
+        if (!IsOption(arg)) {
             request.files.push_back(arg);
+            continue;
+        }
+        const std::string_view name = Name(arg);
+        if (OneOf(QtFlags, name) || IsQtOptionWithJoinedValue(name)) {
+            request.qtOptions.push_back(arg);
+        } else if (OneOf(QtOptionsWithValue, name) && i + 1 < args.size()) {
+            request.qtOptions.push_back(arg);
+            request.qtOptions.push_back(args[++i]);
+        } else if (problem.empty()) {
+            // Kept until the end: a later --help or --version still answers.
+            problem = OneOf(QtOptionsWithValue, name) ? "option " + arg + " needs a value"
+                                                      : "unknown option " + arg;
         }
     }
+    if (!problem.empty()) return {.action = StartRequest::Action::UsageError, .problem = problem};
     return request;
 }
 
@@ -28,11 +94,11 @@ std::string VersionText() {
 }
 
 std::string HelpText() {
-    return "usage: caisson [--version | --help] [--] [FILE...]\n"
+    return "usage: caisson [--version | --help] [QT-OPTION...] [--] [FILE...]\n"
            "\n"
            "Starts the Caisson window with the level collections FILE... in its file\n"
-           "list, as Open would add them. Qt's own options (-platform, -style, ...)\n"
-           "are also understood.\n"
+           "list, as Open would add them. Qt's own options (-platform NAME, -style NAME,\n"
+           "-reverse, ...) may stand before \"--\"; after \"--\" every argument is a FILE.\n"
            "\n"
            "  --version   print the version and exit\n"
            "  -h, --help  print this help and exit\n";

@@ -1,6 +1,11 @@
 #include "settings.h"
 
 #include <QSettings>
+#include <QStandardPaths>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "vcl/bytes.h"
 
@@ -10,18 +15,39 @@ namespace {
 constexpr const char* CollectionsKey = "folders/collections";
 constexpr const char* DestinationKey = "folders/destination";
 
-QSettings Store() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "caisson", "caisson");
+QString FileName() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/caisson/caisson.conf";
+}
+
+// The store, or nothing when the settings file is there but is not a regular
+// file (through links): a FIFO would block the reader until some writer came,
+// a device or a folder holds no settings. Such a file is left alone, and
+// said so once per run.
+std::optional<QSettings> Store() {
+    const QString name = FileName();
+    std::error_code error;
+    const auto type = std::filesystem::status(vcl::ToStdString(name.toLocal8Bit()), error).type();
+    if (type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::not_found)
+        return std::make_optional<QSettings>(name, QSettings::IniFormat);
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "caisson: %s is not a regular file; the settings are ignored\n",
+                     name.toLocal8Bit().constData());
+    }
+    return std::nullopt;
 }
 
 std::string Read(const char* key) {
-    return vcl::ToStdString(Store().value(key).toByteArray());
+    const std::optional<QSettings> store = Store();
+    return store ? vcl::ToStdString(store->value(key).toByteArray()) : std::string();
 }
 
 void Write(const char* key, const std::string& folder) {
     if (folder.empty()) return;
-    QSettings store = Store();
-    store.setValue(key, vcl::ToByteArray(folder));
+    if (std::optional<QSettings> store = Store()) store->setValue(key, vcl::ToByteArray(folder));
 }
 
 }  // namespace

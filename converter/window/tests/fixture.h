@@ -5,7 +5,6 @@
 // own library.
 
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -32,7 +31,7 @@ namespace fixture {
 inline QString SettingsFolder() {
     static QTemporaryDir folder;
     static const bool redirected = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
         return true;
     }();
     Q_UNUSED(redirected);

@@ -2,10 +2,16 @@
 // same handlers as the buttons, files named on the command line are listed,
 // and the folders of the last run are remembered.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "caisson/version.h"
 #include "command_line.h"
@@ -33,7 +39,10 @@ class TestDesktop : public QObject {
     void commandLine();
     void commandLineFiles();
     void versionWithoutDisplay();
+    void startUp_data();
+    void startUp();
     void foldersSurviveRestart();
+    void settingsFifoIsNotRead();
     void saveDialogsStartBesideLevelTexts();
 };
 
@@ -176,14 +185,29 @@ void TestDesktop::commandLine_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Action>("action");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("qt");  // Qt's options; for UsageError, the problem
     // clang-format off
-    QTest::newRow("nothing")         << QStringList{}                        << Action::Run        << QStringList{};
-    QTest::newRow("files in order")  << QStringList{"b.slc", "/x/a.slc"}     << Action::Run        << QStringList{"b.slc", "/x/a.slc"};
-    QTest::newRow("any name")        << QStringList{"notes.txt", "-"}        << Action::Run        << QStringList{"notes.txt", "-"};
-    QTest::newRow("-- ends options") << QStringList{"--", "--version", "-x"} << Action::Run        << QStringList{"--version", "-x"};
-    QTest::newRow("version")         << QStringList{"a.slc", "--version"}    << Action::Version    << QStringList{};
-    QTest::newRow("help")            << QStringList{"-h"}                    << Action::Help       << QStringList{};
-    QTest::newRow("unknown option")  << QStringList{"a.slc", "-x"}           << Action::UsageError << QStringList{};
+    QTest::newRow("nothing")         << QStringList{}                        << Action::Run        << QStringList{}                     << QStringList{};
+    QTest::newRow("files in order")  << QStringList{"b.slc", "/x/a.slc"}     << Action::Run        << QStringList{"b.slc", "/x/a.slc"}  << QStringList{};
+    QTest::newRow("any name")        << QStringList{"notes.txt", "-"}        << Action::Run        << QStringList{"notes.txt", "-"}     << QStringList{};
+    QTest::newRow("-- ends options") << QStringList{"--", "--version", "-x"} << Action::Run        << QStringList{"--version", "-x"}    << QStringList{};
+    QTest::newRow("version")         << QStringList{"a.slc", "--version"}    << Action::Version    << QStringList{}                     << QStringList{};
+    QTest::newRow("help")            << QStringList{"-h"}                    << Action::Help       << QStringList{}                     << QStringList{};
+    QTest::newRow("unknown option")  << QStringList{"a.slc", "-x"}           << Action::UsageError << QStringList{}                     << QStringList{"unknown option -x"};
+    QTest::newRow("Qt's options")    << QStringList{"-style", "fusion", "a.slc", "--reverse", "-stylesheet=s.qss", "--platform", "xcb", "b.slc"}
+                                     << Action::Run << QStringList{"a.slc", "b.slc"}
+                                     << QStringList{"-style", "fusion", "--reverse", "-stylesheet=s.qss", "--platform", "xcb"};
+    QTest::newRow("Qt's names after --") << QStringList{"-reverse", "--", "-style", "x.slc", "-platform", "-reverse"}
+                                     << Action::Run << QStringList{"-style", "x.slc", "-platform", "-reverse"}
+                                     << QStringList{"-reverse"};
+    QTest::newRow("a value is no option") << QStringList{"-title", "--help", "-name", "--", "a.slc"}
+                                     << Action::Run << QStringList{"a.slc"} << QStringList{"-title", "--help", "-name", "--"};
+    QTest::newRow("version after a Qt option") << QStringList{"-platform", "offscreen", "--version"} << Action::Version << QStringList{} << QStringList{};
+    QTest::newRow("help after a Qt option")    << QStringList{"-style", "fusion", "--help"}         << Action::Help    << QStringList{} << QStringList{};
+    QTest::newRow("help after an unknown option") << QStringList{"-x", "a.slc", "--help"}           << Action::Help    << QStringList{} << QStringList{};
+    QTest::newRow("help after --")   << QStringList{"--", "--help"}          << Action::Run        << QStringList{"--help"}             << QStringList{};
+    QTest::newRow("value missing")   << QStringList{"a.slc", "-style"}       << Action::UsageError << QStringList{}                     << QStringList{"option -style needs a value"};
+    QTest::newRow("first problem")   << QStringList{"-y", "-x"}              << Action::UsageError << QStringList{}                     << QStringList{"unknown option -y"};
     // clang-format on
 }
 
@@ -192,13 +216,19 @@ void TestDesktop::commandLine() {
     QFETCH(QStringList, args);
     QFETCH(Action, action);
     QFETCH(QStringList, files);
-    std::vector<std::string> arguments, expected;
-    for (const QString& a : args) arguments.push_back(a.toStdString());
-    for (const QString& f : files) expected.push_back(f.toStdString());
-    const caisson_window::StartRequest request = caisson_window::ReadCommandLine(arguments);
+    QFETCH(QStringList, qt);
+    const auto strings = [](const QStringList& list) {
+        std::vector<std::string> result;
+        for (const QString& s : list) result.push_back(s.toStdString());
+        return result;
+    };
+    const caisson_window::StartRequest request = caisson_window::ReadCommandLine(strings(args));
     QCOMPARE(request.action, action);
-    QCOMPARE(request.files, expected);
-    if (action == Action::UsageError) QCOMPARE(request.problem, std::string("unknown option -x"));
+    QCOMPARE(request.files, strings(files));
+    if (action == Action::UsageError)
+        QCOMPARE(request.problem, qt.front().toStdString());
+    else
+        QCOMPARE(request.qtOptions, strings(qt));
 }
 
 // Files from the command line go into the list as Open puts them there: full
@@ -246,6 +276,71 @@ void TestDesktop::versionWithoutDisplay() {
     }
 }
 
+// The program started as a user starts it: Qt gets its own options and
+// nothing after "--"; --help, --version and a usage error need no display.
+// Each row gives the lines the program prints on standard output (a started
+// window prints its files, layout and style, see start_probe.cpp) and the
+// start of what it prints on standard error ("*": whatever Qt says).
+void TestDesktop::startUp_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display");  // false: no display and no platform set
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");
+    const QString version = QString("caisson ") + caisson::Version;
+    const QString usage = "usage: caisson [--version | --help] [QT-OPTION...] [--] [FILE...]";
+    // clang-format off
+    QTest::newRow("Qt's names after --") << QStringList{"--", "-style", "x.slc", "-reverse"} << true << 0
+        << QStringList{"file ./-style", "file ./x.slc", "file ./-reverse", "layout left-to-right", "style fusion"} << "*";
+    QTest::newRow("-platform after --") << QStringList{"--", "-platform", "x.slc"} << true << 0
+        << QStringList{"file ./-platform", "file ./x.slc", "layout left-to-right", "style fusion"} << "*";
+    QTest::newRow("Qt's options before --") << QStringList{"-reverse", "a.slc", "-style", "windows", "--", "-style"} << true << 0
+        << QStringList{"file ./a.slc", "file ./-style", "layout right-to-left", "style windows"} << "*";
+    QTest::newRow("version after -platform") << QStringList{"-platform", "offscreen", "--version"} << false << 0
+        << QStringList{version} << "";
+    QTest::newRow("help after -style") << QStringList{"-style", "fusion", "--help"} << false << 0
+        << QStringList{usage} << "";
+    QTest::newRow("help after a file and -x") << QStringList{"a.slc", "-x", "-h"} << false << 0
+        << QStringList{usage} << "";
+    QTest::newRow("unknown option") << QStringList{"a.slc", "-x"} << false << 2
+        << QStringList{} << "caisson: unknown option -x\n" + usage;
+    // clang-format on
+}
+
+void TestDesktop::startUp() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    TempFolder folder;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_STYLE_OVERRIDE"})
+        environment.remove(name);
+    if (display) environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(Path(folder)));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(Path(folder)));
+    program.start(START_PROBE, args);
+    QVERIFY(program.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == status, qPrintable(errors));
+    QStringList lines = QString::fromLocal8Bit(program.readAllStandardOutput()).split('\n');
+    // Help goes on after its usage line.
+    if (!out.isEmpty() && out.front().startsWith("usage:"))
+        lines = lines.mid(0, 1);
+    else
+        lines.removeLast();  // after the last newline
+    for (QString& line : lines) line.replace(QString::fromStdString(Path(folder)), ".");
+    QCOMPARE(lines, out);
+    if (err.isEmpty())
+        QCOMPARE(errors, QString());
+    else if (err != "*")
+        QVERIFY2(errors.startsWith(err), qPrintable(errors));
+}
+
 // Open remembers the folder of the collections and Make the destination; a
 // new window (a new run of the program) starts its dialogs there.
 void TestDesktop::foldersSurviveRestart() {
@@ -279,6 +374,59 @@ void TestDesktop::foldersSurviveRestart() {
     vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
     Click("ToolButton6");
     QCOMPARE(vcl::seam::TakeRequests().at(0).start, Path(destination));
+}
+
+// A settings file that is not a regular file is left alone: a FIFO would
+// hold Open and Make until some process wrote into it. The test is such a
+// writer: had the FIFO been read, the folder written into it would start the
+// Open dialog.
+void TestDesktop::settingsFifoIsNotRead() {
+    const std::string file = SettingsFolder().toStdString() + "/caisson/caisson.conf";
+    std::filesystem::create_directories(SettingsFolder().toStdString() + "/caisson");
+    QVERIFY(mkfifo(file.c_str(), 0600) == 0);
+    // Writes the settings for each reader that opens the FIFO, until done.
+    std::atomic<bool> done = false;
+    std::thread writer([&file, &done] {
+        while (!done) {
+            const int fd = open(file.c_str(), O_WRONLY);  // waits for a reader
+            if (fd < 0) return;
+            const std::string text = "[folders]\ncollections=/fifo\ndestination=/fifo\n";
+            if (write(fd, text.data(), text.size()) < 0) std::perror("write");
+            close(fd);
+        }
+    });
+    TempFolder destination;
+    const std::string errors = Path(destination) + "/stderr";
+    const int savedStderr = dup(2);
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errorFile, 2);
+    close(errorFile);
+    const auto restore = qScopeGuard([&] {
+        dup2(savedStderr, 2);
+        close(savedStderr);
+        // A reader lets the writer's last open go.
+        done = true;
+        const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0) close(fd);
+    });
+
+    vcl::seam::AnswerCancel(vcl::seam::Kind::Open);
+    Click("ToolButton1");
+    QCOMPARE(vcl::seam::TakeRequests().at(0).start, std::string());
+    Open({Path(destination) + "/one.slc"});
+    vcl::seam::AnswerFolder(Path(destination));
+    Click("ToolButton6");
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.at(1).kind, vcl::seam::Kind::Folder);
+    QCOMPARE(requests.at(1).start, std::string());
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);  // Make ran
+
+    struct stat status {};
+    QVERIFY(stat(file.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    std::fflush(stderr);
+    const std::string said = ReadFile(errors);
+    QCOMPARE(said, "caisson: " + file + " is not a regular file; the settings are ignored\n");
 }
 
 // Save report and Save batch file offer report.txt and crates.bat in the

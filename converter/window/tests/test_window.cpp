@@ -11,6 +11,7 @@
 
 #include "caisson/report.h"
 #include "fixture.h"
+#include "placement.h"
 
 using namespace fixture;
 
@@ -33,6 +34,8 @@ class TestWindow : public QObject {
     void makeWritesLevelTexts();
     void makeIntoUnwritableFolder();
     void aboutOpensTwice();
+    void keptWithinScreen_data();
+    void keptWithinScreen();
 };
 
 namespace {
@@ -51,7 +54,12 @@ std::string Text(const QPlainTextEdit* memo) {
 
 void TestWindow::startUpState() {
     QCOMPARE(Form1->windowTitle(), QString("Caisson"));
-    QCOMPARE(Form1->frameGeometry(), QRect(192, 114, 696, 480));
+    // The design place, moved left onto a screen too narrow for it (the
+    // offscreen platform's is 800 pixels wide).
+    const QRect available = Form1->screen()->availableGeometry();
+    QCOMPARE(Form1->frameGeometry(),
+             QRect(std::min(192, available.right() + 1 - 696), 114, 696, 480));
+    QVERIFY(available.contains(Form1->frameGeometry()));
     QCOMPARE(Form1->PageControl1->count(), 3);
     QCOMPARE(Form1->PageControl1->tabText(0), QString("Files"));
     QCOMPARE(Form1->PageControl1->tabText(1), QString("Info"));
@@ -360,6 +368,32 @@ void TestWindow::aboutOpensTwice() {
     QCOMPARE(lines[0], QString("Caisson 1.0"));
     QCOMPARE(lines[1], QString("Programmed by the Caisson developers"));
     QVERIFY(lines[2].contains("README") && lines[3].contains("README"));
+}
+
+// A window's outer rectangle is moved onto the screen's available area, and
+// cut to its size where it is larger.
+void TestWindow::keptWithinScreen_data() {
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("kept");
+    const QRect screen(0, 0, 1024, 768);
+    const QRect panels(40, 30, 984, 700);  // panels on the left and at the top
+    // clang-format off
+    QTest::newRow("fits")            << QRect(192, 114, 696, 480) << screen << QRect(192, 114, 696, 480);
+    QTest::newRow("fits exactly")    << QRect(0, 0, 1024, 768)    << screen << QRect(0, 0, 1024, 768);
+    QTest::newRow("past the right")  << QRect(400, 114, 696, 480) << screen << QRect(328, 114, 696, 480);
+    QTest::newRow("past the bottom") << QRect(192, 300, 696, 480) << screen << QRect(192, 288, 696, 480);
+    QTest::newRow("under the panels") << QRect(0, 0, 696, 480)    << panels << QRect(40, 30, 696, 480);
+    QTest::newRow("larger")          << QRect(192, 114, 696, 480) << QRect(0, 0, 640, 400) << QRect(0, 0, 640, 400);
+    QTest::newRow("scale 2")         << QRect(386, 268, 1392, 960) << QRect(0, 0, 1600, 1000) << QRect(208, 40, 1392, 960);
+    // clang-format on
+}
+
+void TestWindow::keptWithinScreen() {
+    QFETCH(QRect, rect);
+    QFETCH(QRect, available);
+    QFETCH(QRect, kept);
+    QCOMPARE(placement::Within(rect, available), kept);
 }
 
 QTEST_MAIN(TestWindow)
