@@ -87,6 +87,13 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
+// Sends signal to calcwrap's group, and to calcwrap itself should it have
+// left that group.
+void EndGroup(pid_t pid, int signal) {
+    ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
 // How long calcwrap has to end after it was asked to (SIGTERM) before its
 // group is killed.
 constexpr std::chrono::milliseconds kGrace{2000};
@@ -293,12 +300,12 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
     }
 
     Child child(pid, output.reader(), limits.outputBound);
-    Child::Ending ending = child.Await(Deadline(limits.timeLimit), limits.cancel);
+    const Child::Ending ending = child.Await(Deadline(limits.timeLimit), limits.cancel);
     if (ending == Child::Ending::TimedOut || ending == Child::Ending::Cancelled) {
         // calcwrap removes its temporary file when it is asked to end.
-        ::kill(-pid, SIGTERM);
+        EndGroup(pid, SIGTERM);
         if (child.Await(Deadline(kGrace), nullptr) == Child::Ending::TimedOut) {
-            ::kill(-pid, SIGKILL);
+            EndGroup(pid, SIGKILL);
             child.Await(std::chrono::steady_clock::time_point::max(), nullptr);
         }
     }
