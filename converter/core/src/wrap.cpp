@@ -71,7 +71,7 @@ std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumb
         return claim + ", but there is no such file";
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return claim + ", but its length cannot be read";
-    if (size != length) return claim + Format(", but the file has %ju bytes", size);
+    if (size != length) return claim + ", but the file has " + std::to_string(size) + " bytes";
     return "";
 }
 

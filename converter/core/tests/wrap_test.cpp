@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -317,37 +316,21 @@ TEST(Wrap, StopsAtCalcwrapsEndNotAtThePipesEnd) {
 // standard input /dev/null, not this process's; no signal ignored or
 // blocked.
 TEST(Wrap, CalcwrapStartsInACleanState) {
-    TempDir bin, dest;
-    WriteProgram(bin / "calcwrap", "#!/bin/sh\n" + std::string(kWrites) +
-                                       "cat\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status\n");
+    TempDir dest;
     const std::string outcome = TextFromChildWithFileLimit(RLIM_INFINITY, [&] {
         int input[2];
         if (::pipe(input) != 0 || ::dup2(input[0], 0) < 0) return std::string("no pipe");
-        if (::write(input[1], "from the test's input\n", 22) != 22) return std::string("no write");
+        if (::write(input[1], "from the test", 13) != 13) return std::string("no write");
         ::close(input[1]);
         for (int signal : {SIGPIPE, SIGXFSZ, SIGUSR1}) std::signal(signal, SIG_IGN);
         sigset_t blocked;
         ::sigemptyset(&blocked);
         ::sigaddset(&blocked, SIGUSR2);
         ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
-        const WrapOutcome wrap = WrapLevelText(bin / "calcwrap", 0, dest.path());
+        const WrapOutcome wrap = WrapLevelText(CAISSON_CALCWRAP_PROBE, 0, dest.path());
         return std::string(wrap.ok ? "ok\n" : "failed\n") + wrap.message;
     });
-    // The C library keeps the signals between the standard and the real-time
-    // ones for itself; every other one counts.
-    auto isUsers = [](int signal) { return signal < 32 || signal >= SIGRTMIN; };
-    const std::string expected = "ok\n5 bytes written to crates00.89y\nSigBlk:\t";
-    ASSERT_EQ(outcome.substr(0, expected.size()), expected) << outcome;
-    std::istringstream masks(outcome.substr(expected.size()));
-    std::string blocked, ignoredLabel, ignored;
-    ASSERT_TRUE(masks >> blocked >> ignoredLabel >> ignored) << outcome;
-    ASSERT_EQ(ignoredLabel, "SigIgn:");
-    for (int signal = 1; signal < NSIG; ++signal) {
-        const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
-        if (!isUsers(signal)) continue;
-        EXPECT_EQ(std::stoull(blocked, nullptr, 16) & bit, 0u) << strsignal(signal) << " blocked";
-        EXPECT_EQ(std::stoull(ignored, nullptr, 16) & bit, 0u) << strsignal(signal) << " ignored";
-    }
+    EXPECT_EQ(outcome, "ok\n5 bytes written to crates00.89y");
 }
 
 // With the programs' signal handling, a wrap works when the program was
