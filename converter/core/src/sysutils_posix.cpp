@@ -206,9 +206,12 @@ void ForgetChildGroup(pid_t group) {
 
 void InstallSignalHandling() {
     ::signal(SIGXFSZ, SIG_IGN);
-    // Children are waited for: a parent that left SIGCHLD ignored would have
-    // them reaped by the system, their status lost.
-    ::signal(SIGCHLD, SIG_DFL);
+    // Children are waited for: SIGCHLD left ignored by a parent would have
+    // them reaped by the system, their status lost. A handler (a library's)
+    // stays.
+    struct sigaction child {};
+    if (::sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN)
+        ::signal(SIGCHLD, SIG_DFL);
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
     ::sigemptyset(&action.sa_mask);
