@@ -324,7 +324,8 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
         outcome.message += line;
     };
     if (child.dropped() > 0) {
-        addLine(Format("(%ju more bytes of calcwrap's output left out)", child.dropped()));
+        addLine("(" + std::to_string(child.dropped()) +
+                " more bytes of calcwrap's output left out)");
     }
     if (ending == Child::Ending::TimedOut) {
         outcome.timedOut = true;
