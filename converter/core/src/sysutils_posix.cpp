@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "caisson/sysutils.h"
+#include "child_group.h"
 #include "file_identity.h"
 
 // Linux and other POSIX systems: paths, and replacing a file by rename.
@@ -44,10 +45,13 @@ namespace {
 char g_temporaryPath[PATH_MAX + 1];
 std::atomic<bool> g_temporaryArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<pid_t> g_childGroup{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     // Only async-signal-safe calls here.
     if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
+    if (const pid_t group = g_childGroup.load(); group > 0) ::kill(-group, SIGTERM);
     ::signal(signal, SIG_DFL);
     // Pending until the handler returns, then ends the program as the
     // signal does by default.
@@ -191,8 +195,23 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     temp.Keep();
 }
 
+void RememberChildGroup(pid_t group) {
+    pid_t none = 0;
+    g_childGroup.compare_exchange_strong(none, group);
+}
+
+void ForgetChildGroup(pid_t group) {
+    g_childGroup.compare_exchange_strong(group, 0);
+}
+
 void InstallSignalHandling() {
     ::signal(SIGXFSZ, SIG_IGN);
+    // Children are waited for: SIGCHLD left ignored by a parent would have
+    // them reaped by the system, their status lost. A handler (a library's)
+    // stays.
+    struct sigaction child {};
+    if (::sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN)
+        ::signal(SIGCHLD, SIG_DFL);
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
     ::sigemptyset(&action.sa_mask);

@@ -3,8 +3,13 @@
 
 #include "caisson/wrap.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "caisson/names.h"
+#include "caisson/sysutils.h"
 
 namespace caisson {
 
@@ -37,16 +42,35 @@ std::string CalcwrapMessage(const std::string& output) {
     return message;
 }
 
-std::vector<CalculatorFile> WrapLevelTexts(
-    const std::string& calcwrap, const std::string& folder,
-    const std::vector<std::size_t>& fileNumbers,
-    const std::function<bool(std::size_t done, std::size_t total)>& progress) {
-    std::vector<CalculatorFile> files;
-    for (std::size_t number : fileNumbers) {
-        if (progress && !progress(files.size(), fileNumbers.size())) break;
-        files.push_back({number, WrapLevelText(calcwrap, number, folder)});
+std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
+                                const std::string& folder) {
+    const std::string name = CalculatorFileName(fileNumber);
+    const std::string tail = " bytes written to " + name;
+    std::string reported;
+    std::size_t start = 0;
+    while (start <= message.size() && reported.empty()) {
+        std::size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        const std::string line = message.substr(start, end - start);
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits > 0 && digits != std::string::npos && digits <= 18 &&
+            line.compare(digits, std::string::npos, tail) == 0) {
+            reported = line.substr(0, digits);
+        }
+        start = end + 1;
     }
-    return files;
+    if (reported.empty()) return "calcwrap ended with status 0 but did not report writing " + name;
+    const std::uintmax_t length = std::stoull(reported);
+    const std::string claim = "calcwrap reported " + reported + tail;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    if (!std::filesystem::is_regular_file(path, error))
+        return claim + ", but there is no such file";
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return claim + ", but its length cannot be read";
+    if (size != length) return claim + ", but the file has " + std::to_string(size) + " bytes";
+    return "";
 }
+
 
 }  // namespace caisson

@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +19,7 @@
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
+#include "child_group.h"
 
 extern char** environ;
 
@@ -81,6 +87,117 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
+// Sends signal to calcwrap's group, and to calcwrap itself should it have
+// left that group.
+void EndGroup(pid_t pid, int signal) {
+    ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
+// How long calcwrap has to end after it was asked to (SIGTERM) before its
+// group is killed.
+constexpr std::chrono::milliseconds kGrace{2000};
+
+// Now plus limit, or never for a limit beyond a century.
+std::chrono::steady_clock::time_point Deadline(std::chrono::milliseconds limit) {
+    constexpr std::chrono::hours kCentury{24 * 365 * 100};
+    const auto now = std::chrono::steady_clock::now();
+    return limit > kCentury ? std::chrono::steady_clock::time_point::max() : now + limit;
+}
+
+// A started calcwrap: its output read as it comes, up to a bound, and its
+// end watched without reaping it, so that its process id (and so its group's)
+// stays its own until Reap.
+class Child {
+  public:
+    enum class Ending { Exited, TimedOut, Cancelled };
+
+    Child(pid_t pid, int reader, std::size_t bound) : pid_(pid), reader_(reader), bound_(bound) {
+        ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
+    }
+
+    // Reads calcwrap's output until calcwrap ends (Exited; also when it
+    // cannot be waited for), deadline passes or cancel is set.
+    Ending Await(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel) {
+        // The pause between looks grows while nothing happens, so that a
+        // quick calcwrap is seen at once and a slow one costs little.
+        std::chrono::microseconds pause{100};
+        constexpr std::chrono::microseconds kLongestPause{20'000};
+        while (!HasEnded()) {
+            if (cancel != nullptr && cancel->load()) return Ending::Cancelled;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) return Ending::TimedOut;
+            const auto wait = std::min<std::chrono::nanoseconds>(pause, deadline - now);
+            const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                                   static_cast<long>(wait.count() % 1'000'000'000)};
+            pollfd fd{reader_, POLLIN, 0};
+            const int ready = ::ppoll(&fd, reader_ >= 0 ? 1 : 0, &timeout, nullptr);
+            if (ready > 0 && Read()) {
+                pause = std::chrono::microseconds{100};
+            } else {
+                pause = std::min(pause * 2, kLongestPause);
+            }
+        }
+        return Ending::Exited;
+    }
+
+    // What is still in the pipe once calcwrap's group has ended; a process
+    // outside the group that holds the pipe is not waited for.
+    void DrainWhatIsLeft() {
+        for (int reads = 0; reads < 256 && Read(); ++reads) {
+        }
+    }
+
+    // Collects calcwrap's status; 0, or the error of waitpid.
+    int Reap(int& status) {
+        if (waitError_ != 0) return waitError_;
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) return errno;
+        }
+        return 0;
+    }
+
+    const std::string& printed() const { return printed_; }
+    std::uintmax_t dropped() const { return dropped_; }
+
+  private:
+    bool HasEnded() {
+        if (waitError_ != 0) return true;
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno != EINTR) {
+                waitError_ = errno;
+                return true;
+            }
+        }
+        return info.si_pid == pid_;
+    }
+
+    // One read of what is there; false when nothing was (or at the pipe's
+    // end).
+    bool Read() {
+        if (reader_ < 0) return false;
+        char chunk[4096];
+        const ssize_t got = ::read(reader_, chunk, sizeof chunk);
+        if (got > 0) {
+            const std::size_t count = static_cast<std::size_t>(got);
+            const std::size_t kept = std::min(count, bound_ - std::min(bound_, printed_.size()));
+            printed_.append(chunk, kept);
+            dropped_ += count - kept;
+            return true;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) reader_ = -1;
+        return got < 0 && errno == EINTR;
+    }
+
+    pid_t pid_;
+    int reader_;  // -1 at the pipe's end
+    std::size_t bound_;
+    std::string printed_;
+    std::uintmax_t dropped_ = 0;
+    int waitError_ = 0;
+};
+
 }  // namespace
 
 CalcwrapSearch FindCalcwrap(const std::string& ownFolder,
@@ -123,8 +240,14 @@ std::string DescribeSearch(const CalcwrapSearch& search) {
 }
 
 WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
-                          const std::string& folder) {
+                          const std::string& folder, const WrapLimits& limits) {
     WrapOutcome outcome;
+    const std::string levelText = LevelTextName(fileNumber);
+    if (limits.cancel != nullptr && limits.cancel->load()) {
+        outcome.cancelled = true;
+        outcome.message = "cancelled before calcwrap ran on " + levelText;
+        return outcome;
+    }
     const std::vector<std::string> args = BatchArguments(fileNumber);
     std::vector<char*> argv{const_cast<char*>(kProgramName)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -151,10 +274,23 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
     ::sigemptyset(&none);
     ::posix_spawnattr_setsigdefault(&attributes, &all);
     ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own, led by calcwrap, so that whatever it starts ends
+    // with it.
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // No termination signal between the start and the handler knowing the
+    // group.
+    sigset_t termination;
+    sigset_t previous;
+    ::sigemptyset(&termination);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&termination, signal);
+    ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
     pid_t pid = -1;
     const int error =
         ::posix_spawn(&pid, calcwrap.c_str(), &actions, &attributes, argv.data(), environ);
+    if (error == 0) RememberChildGroup(pid);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     output.CloseWriter();
@@ -163,33 +299,61 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
         return outcome;
     }
 
-    std::string printed;
-    char chunk[4096];
-    while (true) {
-        const ssize_t got = ::read(output.reader(), chunk, sizeof chunk);
-        if (got > 0) {
-            printed.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
+    Child child(pid, output.reader(), limits.outputBound);
+    const Child::Ending ending = child.Await(Deadline(limits.timeLimit), limits.cancel);
+    if (ending == Child::Ending::TimedOut || ending == Child::Ending::Cancelled) {
+        // calcwrap removes its temporary file when it is asked to end.
+        EndGroup(pid, SIGTERM);
+        if (child.Await(Deadline(kGrace), nullptr) == Child::Ending::TimedOut) {
+            EndGroup(pid, SIGKILL);
+            child.Await(std::chrono::steady_clock::time_point::max(), nullptr);
         }
     }
+    // The wrap is over: what calcwrap left running in its group is ended,
+    // and a pipe such a process held open is not waited for.
+    ::kill(-pid, SIGKILL);
+    child.DrainWhatIsLeft();
+    ForgetChildGroup(pid);
     output.CloseReader();
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            outcome.message = "cannot wait for calcwrap: " + ErrorText(errno);
-            return outcome;
-        }
-    }
-    outcome.message = CalcwrapMessage(printed);
-    outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (WIFSIGNALED(status)) {
+    const int waitError = child.Reap(status);
+
+    outcome.message = CalcwrapMessage(child.printed());
+    auto addLine = [&outcome](const std::string& line) {
         if (!outcome.message.empty()) outcome.message += '\n';
-        outcome.message += Format("calcwrap ended by signal %d (%s) on %s", WTERMSIG(status),
-                                  ::strsignal(WTERMSIG(status)), LevelTextName(fileNumber).c_str());
-    } else if (!outcome.ok && outcome.message.empty()) {
-        outcome.message = Format("calcwrap failed on %s with status %d",
-                                 LevelTextName(fileNumber).c_str(), WEXITSTATUS(status));
+        outcome.message += line;
+    };
+    if (child.dropped() > 0) {
+        addLine("(" + std::to_string(child.dropped()) +
+                " more bytes of calcwrap's output left out)");
+    }
+    if (ending == Child::Ending::TimedOut) {
+        outcome.timedOut = true;
+        const auto ms = limits.timeLimit.count();
+        addLine("calcwrap ran longer than " +
+                (ms % 1000 == 0 ? Format("%lld s", static_cast<long long>(ms / 1000))
+                                : Format("%lld ms", static_cast<long long>(ms))) +
+                " on " + levelText + " and was ended");
+    } else if (ending == Child::Ending::Cancelled) {
+        outcome.cancelled = true;
+        addLine("cancelled while calcwrap ran on " + levelText);
+    } else if (waitError != 0) {
+        addLine("cannot wait for calcwrap: " + ErrorText(waitError));
+    } else if (WIFSIGNALED(status)) {
+        addLine(Format("calcwrap ended by signal %d (%s) on %s", WTERMSIG(status),
+                       ::strsignal(WTERMSIG(status)), levelText.c_str()));
+    } else if (WEXITSTATUS(status) != 0) {
+        if (outcome.message.empty()) {
+            outcome.message = Format("calcwrap failed on %s with status %d, saying nothing",
+                                     levelText.c_str(), WEXITSTATUS(status));
+        }
+    } else {
+        const std::string fault = CheckCalculatorFile(outcome.message, fileNumber, folder);
+        if (fault.empty()) {
+            outcome.ok = true;
+        } else {
+            addLine(fault);
+        }
     }
     return outcome;
 }

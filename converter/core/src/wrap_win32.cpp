@@ -27,8 +27,10 @@ std::string DescribeSearch(const CalcwrapSearch& search) {
     return text;
 }
 
-WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&) {
-    return {false, "--wrap is not available on Windows: run the batch file"};
+WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {
+    WrapOutcome outcome;
+    outcome.message = "--wrap is not available on Windows: run the batch file";
+    return outcome;
 }
 
 }  // namespace caisson

@@ -3,6 +3,8 @@
 // process with an argument vector (never through a shell), in the folder of
 // the level texts, exactly as a batch line would run it.
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -31,29 +33,51 @@ CalcwrapSearch FindCalcwrap();
 // where calcwrap was sought.
 std::string DescribeSearch(const CalcwrapSearch& search);
 
-struct WrapOutcome {
-    bool ok = false;      // calcwrap ended with status 0
-    std::string message;  // what calcwrap said, its banner left out; lines joined by '\n'
+// A real wrap takes milliseconds; the time limit leaves room for a machine
+// under heavy load. calcwrap's messages are one line: what it prints beyond
+// the output bound is read and dropped.
+inline constexpr std::chrono::milliseconds kCalcwrapTimeLimit{60'000};
+inline constexpr std::size_t kCalcwrapOutputBound = 4096;
+
+struct WrapLimits {
+    // When it runs out, calcwrap's process group is ended and the wrap fails.
+    std::chrono::milliseconds timeLimit = kCalcwrapTimeLimit;
+    std::size_t outputBound = kCalcwrapOutputBound;
+    // Set from another thread, it ends the running calcwrap's process group
+    // at once; when it is set before the start, calcwrap is not started.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
-// Runs calcwrap with BatchArguments(fileNumber) in folder, its standard input
-// empty, its output collected, its signals as a shell would leave them.
+struct WrapOutcome {
+    // calcwrap ended with status 0 and the calculator file it reported is
+    // there with the length it reported.
+    bool ok = false;
+    // What calcwrap said, its banner left out, then what went wrong, if
+    // anything; lines joined by '\n'. Never empty.
+    std::string message;
+    bool timedOut = false;   // ended by the time limit
+    bool cancelled = false;  // ended, or not started, because cancel was set
+};
+
+// Runs calcwrap with BatchArguments(fileNumber) in folder, in a process group
+// of its own, its standard input /dev/null, its output collected, its
+// signals as a shell would leave them. The wrap is over when calcwrap ends:
+// whatever it left running in its group is ended then. While it runs, a
+// termination signal that ends this program ends calcwrap's group too.
 WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
-                          const std::string& folder);
+                          const std::string& folder, const WrapLimits& limits = {});
+
+// Whether message (calcwrap's, after an exit with status 0) has the line
+// "<n> bytes written to cratesNN.89y" and that file in folder is a regular
+// file of n bytes: empty when so, else a line that says what is wrong.
+std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
+                                const std::string& folder);
 
 struct CalculatorFile {
     std::size_t fileNumber = 0;
     WrapOutcome outcome;
 };
 
-// Wraps the level texts of fileNumbers in folder, in order; a failed one
-// does not stop the others. progress(done, total) is asked before each and
-// stops the wrapping when it returns false: the files wrapped so far are
-// returned.
-std::vector<CalculatorFile> WrapLevelTexts(
-    const std::string& calcwrap, const std::string& folder,
-    const std::vector<std::size_t>& fileNumbers,
-    const std::function<bool(std::size_t done, std::size_t total)>& progress = {});
 
 // calcwrap's message in what it printed: its banner (an empty line, the
 // "CalcWrap ..." line, the build date, an empty line) and empty lines left
