@@ -22,9 +22,11 @@ class FolderWatch {
   public:
     // Watches the folder "." (the current one) and every folder under it
     // now; links are not followed. Paths are given as the tree's listing
-    // gives them: relative and lexically normal ("sub/in.txt").
+    // gives them: relative and lexically normal ("sub/in.txt"). Where the
+    // system has no such events to give, every call of Touched() has no
+    // answer.
     FolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ < 0) throw std::runtime_error("inotify_init1 failed");
+        if (fd_ < 0) return;
         Watch(".");
         for (const auto& item : std::filesystem::recursive_directory_iterator(".")) {
             if (item.symlink_status().type() == std::filesystem::file_type::directory) {
@@ -34,7 +36,9 @@ class FolderWatch {
     }
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
-    ~FolderWatch() { ::close(fd_); }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
 
     // Every path created, removed, renamed (either name), written, truncated
     // or changed in its attributes (mode, owner, times, links) since the
@@ -43,6 +47,7 @@ class FolderWatch {
     // when the events cannot tell: some were lost, or a watched folder was
     // itself removed or renamed; the caller then compares the whole tree.
     std::optional<std::set<std::filesystem::path>> Touched() {
+        if (fd_ < 0) return std::nullopt;
         std::set<std::filesystem::path> touched;
         bool complete = true;
         alignas(inotify_event) char buffer[16384];
