@@ -3,10 +3,13 @@
 // holds the usage text or nothing; a failed run leaves the folder exactly as
 // it was; a successful one changes only the output file it reports, which
 // holds the image of the input it names. The folder is restored after each run.
+// What a run touched is known from the folder's change events, so that only
+// that is read again: a run costs about what the program's own work costs.
 //
 // The input is the argument vector, NUL-separated. Arguments that could reach
 // outside the folder (an absolute path, "..") are not tried.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +19,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calcwrap/command_line.h"
+#include "testing/folder_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +44,17 @@ void check(bool ok, const char* what) {
 }
 
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "cannot read a file of the folder");
+    std::string bytes;
+    char buffer[16384];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    check(got == 0, "cannot read a file of the folder");
+    return bytes;
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
@@ -57,22 +72,29 @@ struct Entry {
 };
 using Listing = std::map<fs::path, Entry>;
 
+// What stands at `path` now; nothing when nothing does.
+std::optional<Entry> entry_at(const fs::path& path) {
+    const fs::file_type type = fs::symlink_status(path).type();
+    if (type == fs::file_type::not_found) return std::nullopt;
+    return Entry{type, type == fs::file_type::regular   ? read_file(path)
+                       : type == fs::file_type::symlink ? fs::read_symlink(path).string()
+                                                        : std::string()};
+}
+
 Listing list_folder() {
     Listing listing;
     for (const auto& item : fs::recursive_directory_iterator(".")) {
-        const fs::file_type type = item.symlink_status().type();
-        listing[item.path().lexically_normal()] = {
-            type, type == fs::file_type::regular   ? read_file(item.path())
-                  : type == fs::file_type::symlink ? fs::read_symlink(item.path()).string()
-                                                   : std::string()};
+        const fs::path path = item.path().lexically_normal();
+        listing[path] = entry_at(path).value();
     }
     return listing;
 }
 
-// The private folder and what it held before the first run.
+// The private folder, what it held before the first run, and the watch on it.
 struct Folder {
     fs::path path;
     Listing baseline;
+    std::unique_ptr<caisson::testing::FolderWatch> watch;
 };
 
 Folder& folder() {
@@ -108,18 +130,45 @@ void prepare_folder() {
     fs::create_symlink("missing/x.89y", "nowhere.89y");
     check(::mkfifo("pipe", 0600) == 0, "cannot make the pipe");
     folder().baseline = list_folder();
+    folder().watch = std::make_unique<caisson::testing::FolderWatch>();
+}
+
+// Each path that is not as the baseline has it, with what stands there now
+// (nothing: it is gone).
+using Changes = std::map<fs::path, std::optional<Entry>>;
+
+Changes changes_since_baseline() {
+    const Listing& baseline = folder().baseline;
+    Changes changes;
+    const auto compare = [&](const fs::path& path, std::optional<Entry> now) {
+        const auto was = baseline.find(path);
+        if (was == baseline.end() ? now.has_value() : !(now && *now == was->second)) {
+            changes[path] = std::move(now);
+        }
+    };
+    if (const auto touched = folder().watch->Touched()) {
+        for (const fs::path& path : *touched) compare(path, entry_at(path));
+        return changes;
+    }
+    // The events lost track: the whole folder is compared.
+    const Listing after = list_folder();
+    for (const auto& [path, entry] : after) compare(path, entry);
+    for (const auto& [path, entry] : baseline) {
+        if (after.count(path) == 0) compare(path, std::nullopt);
+    }
+    return changes;
 }
 
 // Puts back what the run changed: new entries go, changed files get their
 // bytes back.
-void restore_folder(const Listing& after) {
+void restore_folder(const Changes& changes) {
     const Listing& baseline = folder().baseline;
-    for (const auto& [path, entry] : after) {
+    for (const auto& [path, now] : changes) {
         const auto was = baseline.find(path);
         if (was == baseline.end()) {
             fs::remove_all(path);
-        } else if (!(was->second == entry)) {
-            check(entry.type == fs::file_type::regular, "a folder changed");
+        } else {
+            check(now && now->type == fs::file_type::regular, "a folder changed");
             write_file(path, was->second.bytes);
         }
     }
@@ -233,24 +282,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check(out_text.empty() || out_text == usage_text(), "standard output is not the usage text");
     check(err_text.starts_with("\nCalcWrap v1.05 - "), "no banner first");
 
-    const Listing after = list_folder();
+    const Changes changes = changes_since_baseline();
     const Listing& baseline = folder().baseline;
     if (status == 1) {
-        check(after == baseline, "a failed run changed the folder");
+        check(changes.empty(), "a failed run changed the folder");
         return 0;
     }
 
     check(out_text.empty(), "usage text on success");
     const Expected expected = expected_from(arguments);
-    std::vector<fs::path> changed;
-    for (const auto& [path, entry] : after) {
-        const auto was = baseline.find(path);
-        if (was == baseline.end() || !(was->second == entry)) changed.push_back(path);
-    }
-    check(changed.size() == 1, "a successful run changed other than one file");
-    check(changed[0] == final_name(expected.outfile, baseline), "not the expected output");
+    check(changes.size() == 1, "a successful run changed other than one file");
+    const auto& [changed, now] = *changes.begin();
+    check(changed == final_name(expected.outfile, baseline), "not the expected output");
 
-    const Entry& written = after.at(changed[0]);
+    check(now.has_value(), "the output is gone");
+    const Entry& written = *now;
     check(written.type == fs::file_type::regular, "the output is not a regular file");
     const auto input = baseline.find(final_name(expected.infile, baseline));
     check(input != baseline.end(), "success on an input the folder does not hold");
@@ -263,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         std::to_string(written.bytes.size()) + " bytes written to " + expected.outfile + "\n";
     check(err_text.ends_with(reported), "success message");
 
-    restore_folder(after);
-    check(list_folder() == baseline, "the folder could not be restored");
+    restore_folder(changes);
+    check(changes_since_baseline().empty(), "the folder could not be restored");
     return 0;
 }

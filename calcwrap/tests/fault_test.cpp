@@ -1,10 +1,12 @@
 // Nothing is lost: a failed run leaves no new or emptied file and never
 // damages an existing output file; a successful run replaces it whole.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,6 +391,71 @@ TEST(Termination, InheritedIgnoreIsKept) {
         fs::remove(dir / "out.89y");
     }
     close(watch);
+}
+
+// Standard error goes to a reader that leaves after the banner, as with
+// `calcwrap ... 2>&1 | head -c1`, on every path that has a message to give
+// while the temporary file exists. The message is lost; the run still ends
+// as it would have, with its status and no temporary left. The pipe is
+// filled up to the banner, so that the message can only be written after
+// the reader has gone.
+TEST_F(NothingLost, VanishedErrorReaderLeavesNoTemporary) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<rlim_t> file_size_limit;
+        int status;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"-89", "DAT", "sub", "out"},            std::nullopt, 1},  // not a regular file
+        {{"-89", "DAT", "fifo", "out"},           std::nullopt, 1},
+        {{"-89", "DAT", "big.bin", "out"},        std::nullopt, 1},  // too long
+        {{"-89", "DAT", "/proc/self/mem", "out"}, std::nullopt, 1},  // cannot read
+        {{"-89", "DAT", "in.txt", "out"},         1000,         1},  // cannot write
+        {{"-89", "DAT", "in.txt", "out"},         std::nullopt, 0},  // written
+    };
+    // clang-format on
+    const std::string banner = test::banner();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.args[2] << " limit " << c.file_size_limit.value_or(-1));
+        WriteBytes(path("out.89y"), PRECIOUS);
+        const std::vector<std::string> before = caisson::testing::ListFolder(dir_.path());
+
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        const int capacity = fcntl(err[1], F_GETPIPE_SZ);
+        ASSERT_GT(capacity, static_cast<int>(banner.size()));
+        const std::string filler(static_cast<std::size_t>(capacity) - banner.size(), 'f');
+        ASSERT_EQ(write(err[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        const pid_t pid =
+            caisson::testing::StartProgram(test::calcwrap_program(), c.args, dir_.path(),
+                                           {.fileSizeLimit = c.file_size_limit}, -1, err[1]);
+        close(err[1]);
+        // The banner is in once the pipe holds all it can.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int queued = 0; queued < capacity;) {
+            ASSERT_EQ(ioctl(err[0], FIONREAD, &queued), 0);
+            ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no banner";
+            if (queued < capacity) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+        EXPECT_EQ(caisson::testing::StatusOf(status), c.status);
+        EXPECT_FALSE(holds_temporary(dir_.path()));
+        if (c.status == 0) {
+            EXPECT_EQ(ReadBytes(path("out.89y")), image_of(ReadBytes(path("in.txt")), "out"));
+        } else {
+            EXPECT_EQ(ReadBytes(path("out.89y")), PRECIOUS);
+            EXPECT_EQ(caisson::testing::ListFolder(dir_.path()), before);
+        }
+        // Each case on its own: no leftover of this one counts against the next.
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            if (entry.path().filename().string().starts_with(".calcwrap-")) fs::remove(entry);
+        }
+    }
 }
 
 // The input is read whole before the output replaces it, so a file can be

@@ -7,10 +7,14 @@
 // text; a run (status 0, or 1 when a write failed) prints one report line per
 // collection, naming it, and the total, and changes only DEST's level texts
 // of its numbers and the batch file. The folder is restored after each run.
+// What a run touched is known from the folder's change events, so that only
+// that is looked at again: a run costs about what the program's own work
+// costs.
 //
 // The input is the argument vector, NUL-separated. Arguments that could reach
 // outside the folder (an absolute path, "..") are not tried.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -31,6 +35,7 @@
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
 #include "cli.h"
+#include "testing/folder_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +51,17 @@ void check(bool ok, const char* what) {
 }
 
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "cannot read a file of the folder");
+    std::string bytes;
+    char buffer[16384];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    check(got == 0, "cannot read a file of the folder");
+    return bytes;
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
@@ -67,17 +81,29 @@ struct Entry {
 };
 using Listing = std::map<fs::path, Entry>;
 
+// What stands at `path` now; nothing when nothing does.
+std::optional<Entry> entry_at(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        check(errno == ENOENT, "lstat");
+        return std::nullopt;
+    }
+    // A folder changes with what it holds; only its files count.
+    const bool file = S_ISREG(info.st_mode);
+    const fs::file_type type = file                    ? fs::file_type::regular
+                               : S_ISDIR(info.st_mode) ? fs::file_type::directory
+                               : S_ISLNK(info.st_mode) ? fs::file_type::symlink
+                                                       : fs::file_type::unknown;
+    return Entry{
+        type, info.st_ino, file ? info.st_size : 0,
+        file ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec : 0};
+}
+
 Listing list_folder() {
     Listing listing;
     for (const auto& item : fs::recursive_directory_iterator(".")) {
-        struct stat info {};
-        check(::lstat(item.path().c_str(), &info) == 0, "lstat");
-        // A folder changes with what it holds; only its files count.
-        const bool file = S_ISREG(info.st_mode);
-        listing[item.path().lexically_normal()] = {
-            item.symlink_status().type(), info.st_ino, file ? info.st_size : 0,
-            file ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
-                 : 0};
+        const fs::path path = item.path().lexically_normal();
+        listing[path] = entry_at(path).value();
     }
     return listing;
 }
@@ -86,6 +112,7 @@ struct Folder {
     fs::path path;
     Listing baseline;
     std::map<fs::path, std::string> bytes;  // of every regular file at the start
+    std::unique_ptr<caisson::testing::FolderWatch> watch;
 };
 
 Folder& folder() {
@@ -128,23 +155,50 @@ void prepare_folder() {
             folder().bytes[item.path().lexically_normal()] = read_file(item);
     }
     folder().baseline = list_folder();
+    folder().watch = std::make_unique<caisson::testing::FolderWatch>();
+}
+
+// Each path that is not as the baseline has it, with what stands there now
+// (nothing: it is gone).
+using Changes = std::map<fs::path, std::optional<Entry>>;
+
+Changes changes_since_baseline() {
+    const Listing& baseline = folder().baseline;
+    Changes changes;
+    const auto compare = [&](const fs::path& path, std::optional<Entry> now) {
+        const auto was = baseline.find(path);
+        if (was == baseline.end() ? now.has_value() : !(now && *now == was->second)) {
+            changes[path] = now;
+        }
+    };
+    if (const auto touched = folder().watch->Touched()) {
+        for (const fs::path& path : *touched) compare(path, entry_at(path));
+        return changes;
+    }
+    // The events lost track: the whole folder is compared.
+    const Listing after = list_folder();
+    for (const auto& [path, entry] : after) compare(path, entry);
+    for (const auto& [path, entry] : baseline) {
+        if (after.count(path) == 0) compare(path, std::nullopt);
+    }
+    return changes;
 }
 
 // Puts back what the run changed: new entries go, changed files get their
-// bytes back.
-void restore_folder(const Listing& after) {
-    bool rewritten = false;
-    for (const auto& [path, entry] : after) {
+// bytes back (and the baseline their new inode and time).
+void restore_folder(const Changes& changes) {
+    std::vector<fs::path> rewritten;
+    for (const auto& [path, now] : changes) {
         const auto was = folder().baseline.find(path);
         if (was == folder().baseline.end()) {
             fs::remove_all(path);
-        } else if (!(was->second == entry)) {
-            check(entry.type == fs::file_type::regular, "a folder changed");
+        } else {
+            check(now && now->type == fs::file_type::regular, "a folder changed");
             write_file(path, folder().bytes.at(path));
-            rewritten = true;
+            rewritten.push_back(path);
         }
     }
-    if (rewritten) folder().baseline = list_folder();
+    for (const fs::path& path : rewritten) folder().baseline[path] = entry_at(path).value();
 }
 
 bool reaches_outside(std::string_view argument) {
@@ -228,25 +282,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string out_text = out.str(), err_text = err.str();
     const std::string usage =
         "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
-    const Listing after = list_folder();
+    const Changes changes = changes_since_baseline();
 
     if (reading.kind == Reading::Usage) {
         check(status == 2, "a usage error without status 2");
         check(out_text.empty(), "a usage error printed on standard output");
         check(err_text.starts_with("caisson-cli: ") && err_text.ends_with(usage), "usage message");
-        check(after == folder().baseline, "a usage error changed the folder");
+        check(changes.empty(), "a usage error changed the folder");
         return 0;
     }
     if (reading.kind == Reading::Version) {
         check(status == 0 && out_text.starts_with("caisson-cli ") && out_text.ends_with("\n") &&
                   err_text.empty(),
               "version");
-        check(after == folder().baseline, "--version changed the folder");
+        check(changes.empty(), "--version changed the folder");
         return 0;
     }
     if (reading.kind == Reading::Help) {
         check(status == 0 && out_text.starts_with(usage) && err_text.empty(), "help");
-        check(after == folder().baseline, "help changed the folder");
+        check(changes.empty(), "help changed the folder");
         return 0;
     }
 
@@ -259,21 +313,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         allowed.insert(
             fs::path(caisson::ForceExtension(*reading.batch, ".bat")).lexically_normal());
     }
-    for (const auto& [path, entry] : after) {
-        const auto was = folder().baseline.find(path);
-        if (was != folder().baseline.end() && was->second == entry) continue;
+    for (const auto& [path, now] : changes) {
+        check(now.has_value(), "the run removed something");
         check(allowed.count(path) == 1, "the run changed a file that is not its own");
-        check(entry.type == fs::file_type::regular, "the run made something else than a file");
-    }
-    for (const auto& [path, entry] : folder().baseline) {
-        check(after.count(path) == 1, "the run removed something");
+        check(now->type == fs::file_type::regular, "the run made something else than a file");
     }
 
     if (status == 2) {
         // Only a run that would write over one of its collections.
         check(out_text.empty() && err_text.starts_with("caisson-cli: The level text "),
               "status 2 for a run");
-        check(after == folder().baseline, "a refused run changed the folder");
+        check(changes.empty(), "a refused run changed the folder");
         return 0;
     }
     check(status == 0 || status == 1, "a run's status is neither 0 nor 1");
@@ -302,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                        rest.find('\n') == rest.size() - 1;
     check(status == 0 ? total : total || rest.empty(), "the report does not end as it should");
 
-    restore_folder(after);
-    check(list_folder() == folder().baseline, "the folder could not be restored");
+    restore_folder(changes);
+    check(changes_since_baseline().empty(), "the folder could not be restored");
     return 0;
 }
