@@ -1,9 +1,11 @@
 #include "vcl/progress.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "vcl/seam.h"
 
@@ -18,13 +20,36 @@ std::optional<std::size_t>& QueuedCancel() {
     return step;
 }
 
+bool& CancelAtPoll() {
+    static bool cancel = false;
+    return cancel;
+}
+
 }  // namespace
 
 void seam::CancelProgressAt(std::size_t step) {
     QueuedCancel() = step;
 }
 
+void seam::CancelWhileWaiting() {
+    CancelAtPoll() = true;
+}
+
+bool TProgress::PollCancelled() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (seam::Enabled()) {
+        cancelled_ = cancelled_ || std::exchange(CancelAtPoll(), false);
+        return cancelled_;
+    }
+    if (dialog_) {
+        if (!dialog_->isVisible() && started_.elapsed() >= kShowAfterMs) dialog_->show();
+        cancelled_ = cancelled_ || dialog_->wasCanceled();
+    }
+    return cancelled_;
+}
+
 TProgress::TProgress(QWidget* owner, const QString& caption) {
+    started_.start();
     if (seam::Enabled()) return;
     dialog_ = std::make_unique<QProgressDialog>(owner);
     dialog_->setWindowTitle(caption);

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 #include "Unit1.h"
 #include "caisson/conversion.h"
@@ -130,6 +133,20 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
     if (calcwrap) request.calcwrap = *calcwrap;
+    // calcwrap runs on a thread of its own while the window takes its
+    // events: it repaints, and Cancel ends the running calcwrap.
+    std::atomic<bool> cancel{false};
+    request.cancel = &cancel;
+    request.runWrap = [&progress, &cancel](const std::string& program, std::size_t n,
+                                           const std::string& where,
+                                           const caisson::WrapLimits& limits) {
+        std::future<caisson::WrapOutcome> outcome = std::async(
+            std::launch::async, [&] { return caisson::WrapLevelText(program, n, where, limits); });
+        while (outcome.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            if (progress.PollCancelled()) cancel = true;
+        }
+        return outcome.get();
+    };
     request.progress = [&progress](caisson::MakeStep step, std::size_t done, std::size_t total) {
         if (done == 0) {
             switch (step) {

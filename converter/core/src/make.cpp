@@ -110,12 +110,22 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     record.wrapped = true;
     const std::vector<std::size_t> numbers = record.FileNumbers();
     const auto wrapping = goOn(MakeStep::Wrapping);
+    WrapLimits limits;
+    limits.cancel = request.cancel;
     for (std::size_t n : numbers) {
         if (!wrapping(record.wraps.size(), numbers.size())) {
             record.cancelled = true;
             break;
         }
-        record.wraps.push_back({n, WrapLevelText(*request.calcwrap, n, request.folder)});
+        WrapOutcome outcome = request.runWrap
+                                  ? request.runWrap(*request.calcwrap, n, request.folder, limits)
+                                  : WrapLevelText(*request.calcwrap, n, request.folder, limits);
+        if (outcome.cancelled) {
+            // Not a failure of calcwrap's: the user stopped the run.
+            record.cancelled = true;
+            break;
+        }
+        record.wraps.push_back({n, std::move(outcome)});
         AddLines(report, record.wraps.back().outcome.message);
     }
     return record;

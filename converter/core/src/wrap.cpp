@@ -72,5 +72,4 @@ std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumb
     return "";
 }
 
-
 }  // namespace caisson

@@ -2,8 +2,11 @@
 // menu item, split mode, cancelling, the summary, and Batch Make after a
 // Make that skipped entries.
 
+#include <QElapsedTimer>
 #include <QKeySequence>
+#include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "fixture.h"
 #include "vcl/progress.h"
@@ -24,6 +27,7 @@ class TestWrap : public QObject {
     void cancel_data();
     void cancel();
     void noCalcwrapFound();
+    void windowTakesEventsWhileCalcwrapRuns();
     void tooManyLevelTextsRefused();
     void shortcutIsNoStandardKey();
 };
@@ -168,6 +172,39 @@ void TestWrap::cancel() {
     QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 5);
     QVERIFY(Form1->PageControl1->isEnabled());
     QVERIFY(Form1->MakeCalculatorFiles1->isEnabled() && Form1->Quit1->isEnabled());
+}
+
+// A calcwrap that hangs: the window goes on taking its events while it
+// runs (a timer fires), and Cancel ends it at once.
+void TestWrap::windowTakesEventsWhileCalcwrapRuns() {
+    TempFolder bin;
+    const std::string fake = bin.path() + "/calcwrap";
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\nexec /bin/sleep 60\n";
+    }
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path()));
+    Sets sets;
+    Open({sets.paths[0]});
+    vcl::seam::AnswerFolder(sets.out);
+    bool fired = false;
+    QTimer::singleShot(300, [&fired] {
+        fired = true;
+        vcl::seam::CancelWhileWaiting();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Click("ToolButton7");
+    qputenv("PATH", path);
+    QVERIFY(fired);
+    QVERIFY2(clock.elapsed() < 30000, "the hung calcwrap was waited for");
+    QCOMPARE(FilesIn(sets.out), std::vector<std::string>{"crates00.txt"});
+    QCOMPARE(Summary(), QString("1 level text written to %1.\n0 calculator files made.\n"
+                                "Cancelled: what was written before stays; nothing is "
+                                "half-written.")
+                            .arg(QString::fromStdString(sets.out)));
 }
 
 void TestWrap::noCalcwrapFound() {

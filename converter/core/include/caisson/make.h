@@ -3,6 +3,7 @@
 // refuse it or write it, then the batch file, then calcwrap on each level
 // text written. The front ends only ask, show and print.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -41,6 +42,13 @@ struct MakeRequest {
     // line; its files count as outputs of the run.
     std::optional<std::string> calcwrap;
     MakeProgress progress;
+    // Set from another thread, it ends the running calcwrap and the run.
+    const std::atomic<bool>* cancel = nullptr;
+    // How one calcwrap is run and waited for: WrapLevelText by default. The
+    // window waits for it with its events flowing.
+    std::function<WrapOutcome(const std::string& calcwrap, std::size_t fileNumber,
+                              const std::string& folder, const WrapLimits& limits)>
+        runWrap;
     // Test seams: how a collection is read, and what happens between the
     // plan and the write.
     CollectionReader read;

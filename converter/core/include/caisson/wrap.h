@@ -78,7 +78,6 @@ struct CalculatorFile {
     WrapOutcome outcome;
 };
 
-
 // calcwrap's message in what it printed: its banner (an empty line, the
 // "CalcWrap ..." line, the build date, an empty line) and empty lines left
 // out.

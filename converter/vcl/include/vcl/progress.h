@@ -4,6 +4,7 @@
 // next step. Behind the seam (vcl::seam::Enabled) no dialog is made: a test
 // says at which step the user cancels.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -26,17 +27,24 @@ class TProgress {
     // the window repaint and take the Cancel click.
     bool Step(std::size_t done, std::size_t total);
     bool Cancelled() const { return cancelled_; }
+    // Between steps, while something runs elsewhere: lets the window repaint
+    // and take the Cancel click, shows the dialog once the run has lasted
+    // long enough; true once the user has cancelled.
+    bool PollCancelled();
 
   private:
     std::unique_ptr<QProgressDialog> dialog_;
     std::size_t steps_ = 0;  // Step calls so far, over every stage
     bool cancelled_ = false;
+    QElapsedTimer started_;
 };
 
 namespace seam {
 // The next TProgress reports Cancel on its step-th Step call (counted from
 // 0 over the whole run); none queued: never.
 void CancelProgressAt(std::size_t step);
+// The running TProgress reports Cancel at its next PollCancelled.
+void CancelWhileWaiting();
 }  // namespace seam
 
 }  // namespace vcl
