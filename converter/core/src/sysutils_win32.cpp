@@ -132,14 +132,16 @@ Failure CreateTemporary(const WriteTarget&, const std::string& path, TemporaryFi
     // Room for the record before the file exists: recording it then cannot
     // fail.
     g_temporaryPath.reserve(path.size());
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deleting: the control handler may remove it while open.
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = LastErrorNumber();
         temp.path.clear();
         return error;
     }
     temp.handle = reinterpret_cast<std::intptr_t>(handle);
+    g_temporaryPath = path;
     return std::nullopt;
 }
 
