@@ -1,21 +1,32 @@
 #include "testing/files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace caisson::testing {
 
 TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/caisson-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // The system's folder for temporary files: TMPDIR or /tmp on Linux, TMP
+    // or TEMP on Windows.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    static std::minstd_rand generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 35);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "caisson-test-";
+        for (int k = 0; k < 6; ++k)
+            name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[digit(generator)]);
+        const std::filesystem::path folder = base / name;
+        // Made new, and only for its owner, or another name is tried.
+        if (std::filesystem::create_directory(folder)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            path_ = folder.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -46,8 +57,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::set<std::string> FolderNames(const std::string& folder) {

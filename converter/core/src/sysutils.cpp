@@ -1,8 +1,12 @@
 #include "caisson/sysutils.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <random>
+
+#include "file_primitives.h"
 
 namespace caisson {
 
@@ -71,6 +75,59 @@ std::string ForceExtension(std::string_view name, std::string_view ext) {
     std::string result(name.substr(0, cut));
     result.append(ext);
     return result;
+}
+
+std::function<void(const std::string&)> g_afterTemporaryCreated;
+
+namespace {
+
+// A temporary file that is removed unless it has been put in place.
+class TemporaryGuard {
+  public:
+    TemporaryGuard() = default;
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+    ~TemporaryGuard() { DiscardTemporary(file); }
+
+    TemporaryFile file;
+};
+
+// Creates a temporary file ".caisson-XXXXXXXX" with a fresh name beside
+// target. Letters of one case only: a name differs from those beside it on
+// file systems that ignore case too.
+Failure CreateTemporaryBeside(const WriteTarget& target, TemporaryFile& temp) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = target.folder + ".caisson-";
+        for (int k = 0; k < 8; ++k) path.push_back(kAlphabet[pick(generator)]);
+        const Failure failure = CreateTemporary(target, path, temp);
+        if (!failure || *failure != EEXIST) return failure;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
+    WriteTarget target;
+    if (const Failure failure = ResolveTarget(path, target)) throw EFCreateError(path, *failure);
+
+    TemporaryGuard temp;
+    if (const Failure failure = CreateTemporaryBeside(target, temp.file)) {
+        throw EFCreateError(path, *failure);
+    }
+    if (g_afterTemporaryCreated) g_afterTemporaryCreated(temp.file.path);
+    if (const Failure failure = WriteAll(temp.file, bytes)) throw EWriteError(*failure);
+    if (const Failure failure = CloseTemporary(temp.file)) throw EWriteError(*failure);
+    // The data is complete; what can still fail is putting it under its name
+    // (a folder of that name made meanwhile, no right to replace it).
+    if (const Failure failure = ReplaceTarget(temp.file, target)) {
+        throw EFCreateError(path, *failure);
+    }
 }
 
 }  // namespace caisson

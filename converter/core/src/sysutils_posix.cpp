@@ -9,14 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "caisson/sysutils.h"
 #include "child_group.h"
 #include "file_identity.h"
+#include "file_primitives.h"
 
-// Linux and other POSIX systems: paths, and replacing a file by rename.
+// Linux and other POSIX systems: paths, and the file primitives of
+// WriteWholeFile; a file is replaced by rename.
 namespace caisson {
 
 const char PathDelim = '/';
@@ -69,37 +70,6 @@ void DisarmTemporary() {
     g_temporaryArmed.store(false);
 }
 
-// Closes a descriptor and removes the temporary file it belongs to, unless
-// the file has been renamed into place.
-class TemporaryFile {
-  public:
-    TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-        DisarmTemporary();
-    }
-
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // Closes the descriptor; false when close reports an error.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void Keep() {
-        path_.clear();
-        DisarmTemporary();
-    }
-
-  private:
-    int fd_;
-    std::string path_;
-};
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind(PathDelim);
     if (slash == std::string::npos) return ".";
@@ -124,75 +94,76 @@ bool FollowLinks(const std::string& path, std::string& target) {
     return false;
 }
 
-// Creates a new file with a fresh name in folder, readable and writable as
-// the process's umask allows; -1 with errno set when none can be created.
-// From just before it is created, the termination signal handler knows it.
-int CreateTemporary(const std::string& folder, std::string& tempPath) {
-    static constexpr char kAlphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::minstd_rand generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".caisson-";
-        for (int k = 0; k < 8; ++k) name.push_back(kAlphabet[pick(generator)]);
-        tempPath = JoinPath(folder, name);
-        ArmTemporary(tempPath);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        DisarmTemporary();
-        if (errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+}  // namespace
+
+Failure ResolveTarget(const std::string& path, WriteTarget& target) {
+    // Links stay links: the file the last one names is created or replaced.
+    if (!FollowLinks(path, target.path)) return ELOOP;
+    target.folder = JoinPath(FolderOf(target.path), "");
+    struct stat old {};
+    target.exists = ::stat(target.path.c_str(), &old) == 0;
+    if (!target.exists) return std::nullopt;
+    // Only a regular file is replaced, and only one that the user could open
+    // for writing.
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (!S_ISREG(old.st_mode)) return EINVAL;
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    target.permissions = old.st_mode & 0777;
+    return std::nullopt;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+Failure CreateTemporary(const WriteTarget& target, const std::string& path, TemporaryFile& temp) {
+    temp.path = path;
+    // Known to the signal handler from just before it exists: the handler
+    // cannot wait for a record that follows the creation.
+    ArmTemporary(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        DisarmTemporary();
+        temp.path.clear();
+        return error;
+    }
+    temp.handle = fd;
+    // Best effort: the new file keeps the permissions of the one it replaces.
+    if (target.exists) ::fchmod(fd, target.permissions);
+    return std::nullopt;
+}
+
+Failure WriteAll(TemporaryFile& temp, std::string_view bytes) {
+    const int fd = static_cast<int>(temp.handle);
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
-        if (written == 0) {
-            errno = 0;  // no reason the system gives
-            return false;
-        }
+        if (written == 0) return 0;  // no reason the system gives
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return std::nullopt;
 }
 
-}  // namespace
+Failure CloseTemporary(TemporaryFile& temp) {
+    const int fd = static_cast<int>(temp.handle);
+    temp.handle = -1;
+    if (::close(fd) != 0) return errno;
+    return std::nullopt;
+}
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    // Links stay links: the file the last one names is created or replaced.
-    std::string target;
-    if (path.empty()) throw EFCreateError(path, ENOENT);
-    if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
-    if (!FollowLinks(path, target)) throw EFCreateError(path, ELOOP);
-    struct stat old {};
-    const bool replacesFile = ::stat(target.c_str(), &old) == 0;
-    // Only a regular file is replaced, and only one that the user could open
-    // for writing.
-    if (replacesFile && S_ISDIR(old.st_mode)) throw EFCreateError(path, EISDIR);
-    if (replacesFile && !S_ISREG(old.st_mode)) throw EFCreateError(path, EINVAL);
-    if (replacesFile && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        throw EFCreateError(path, errno);
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
+    if (::rename(temp.path.c_str(), target.path.c_str()) != 0) return errno;
+    temp.path.clear();
+    DisarmTemporary();
+    return std::nullopt;
+}
 
-    std::string tempPath;
-    const int fd = CreateTemporary(FolderOf(target), tempPath);
-    if (fd < 0) throw EFCreateError(path, errno);
-    TemporaryFile temp(fd, tempPath);
-    // Best effort: the new file keeps the permissions of the one it replaces.
-    if (replacesFile) ::fchmod(temp.fd(), old.st_mode & 0777);
-
-    // errno is read before the temporary file is removed.
-    if (!WriteAll(temp.fd(), bytes)) throw EWriteError(errno);
-    if (!temp.Close()) throw EWriteError(errno);
-    // The data is complete; what can still fail is putting it under its name
-    // (a folder of that name made meanwhile, no right to replace it).
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) throw EFCreateError(path, errno);
-    temp.Keep();
+void DiscardTemporary(TemporaryFile& temp) noexcept {
+    if (temp.handle >= 0) ::close(static_cast<int>(temp.handle));
+    temp.handle = -1;
+    if (!temp.path.empty()) ::unlink(temp.path.c_str());
+    temp.path.clear();
+    DisarmTemporary();
 }
 
 void RememberChildGroup(pid_t group) {

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "caisson/sysutils.h"
+#include "console_handler_win32.h"
 #include "file_identity.h"
+#include "file_primitives.h"
 
-// Windows: paths, and replacing a file with MoveFileEx. Names are 8-bit
-// strings of the ANSI code page, so the ...A functions take them unchanged.
+// Windows: paths, and the file primitives of WriteWholeFile; a file is
+// replaced with MoveFileEx. Names are 8-bit strings of the ANSI code page, so
+// the ...A functions take them unchanged.
 namespace caisson {
 
 const char PathDelim = '\\';
@@ -58,6 +60,9 @@ int LastErrorNumber() {
         case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT:
             return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;
@@ -85,6 +90,19 @@ class HeldTemporary {
     ~HeldTemporary() { ::ReleaseSRWLockExclusive(&g_temporaryLock); }
 };
 
+HANDLE HandleOf(const TemporaryFile& temp) {
+    return reinterpret_cast<HANDLE>(temp.handle);
+}
+
+// What stands before the file name in path: the folder with its last "\" or
+// "/", or a drive such as "C:"; empty for a bare name.
+std::string FolderPartOf(const std::string& path) {
+    const std::size_t end = path.find_last_of(FileNameDelimiters);
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+}  // namespace
+
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
@@ -96,110 +114,75 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
     return FALSE;
 }
 
-// An open temporary file, deleted unless it has been moved into place.
-class TemporaryFile {
-  public:
-    TemporaryFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        if (path_.empty()) return;
-        const HeldTemporary held;
-        ::DeleteFileA(path_.c_str());
-        g_temporaryPath.clear();
-    }
-
-    HANDLE handle() const { return handle_; }
-    const std::string& path() const { return path_; }
-    // Closes the handle; false when closing reports an error.
-    bool Close() {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) != 0;
-    }
-    // Moves the file to target; false when the system refuses.
-    bool MoveTo(const std::string& target) {
-        const HeldTemporary held;
-        if (!::MoveFileExA(path_.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return false;
-        }
-        path_.clear();
-        g_temporaryPath.clear();
-        return true;
-    }
-
-  private:
-    HANDLE handle_;
-    std::string path_;
-};
-
-// What stands before the file name in path: the folder with its last "\" or
-// "/", or a drive such as "C:"; empty for a bare name.
-std::string FolderPartOf(const std::string& path) {
-    const std::size_t end = path.find_last_of(FileNameDelimiters);
-    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+Failure ResolveTarget(const std::string& path, WriteTarget& target) {
+    target.path = path;
+    target.folder = FolderPartOf(path);
+    // A folder, or a file marked read-only, is never replaced.
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!target.exists) return std::nullopt;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+    return std::nullopt;
 }
 
-// Creates a new file with a fresh name beside path; INVALID_HANDLE_VALUE when
-// none can be created. From its creation on, the control handler knows it.
-HANDLE CreateTemporary(const std::string& path, std::string& tempPath) {
-    {
-        // Room for the record before any file exists: recording one then
-        // cannot fail.
-        const HeldTemporary held;
-        g_temporaryPath.reserve(path.size() + 32);
+Failure CreateTemporary(const WriteTarget&, const std::string& path, TemporaryFile& temp) {
+    temp.path = path;
+    const HeldTemporary held;
+    // Room for the record before the file exists: recording it then cannot
+    // fail.
+    g_temporaryPath.reserve(path.size());
+    // Shared for deleting: the control handler may remove it while open.
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const int error = LastErrorNumber();
+        temp.path.clear();
+        return error;
     }
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = FolderPartOf(path) + ".caisson-";
-        for (int k = 0; k < 8; ++k) tempPath.push_back(kAlphabet[pick(generator)]);
-        const HANDLE handle = ::CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
-            return handle;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
+    temp.handle = reinterpret_cast<std::intptr_t>(handle);
+    g_temporaryPath = path;
+    return std::nullopt;
 }
 
-bool WriteAll(HANDLE handle, std::string_view bytes) {
+Failure WriteAll(TemporaryFile& temp, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
-            return false;
+        if (!::WriteFile(HandleOf(temp), bytes.data(), chunk, &written, nullptr) || written == 0) {
+            return LastErrorNumber();
         }
         bytes.remove_prefix(written);
     }
-    return true;
+    return std::nullopt;
 }
 
-}  // namespace
+Failure CloseTemporary(TemporaryFile& temp) {
+    const HANDLE handle = HandleOf(temp);
+    temp.handle = -1;
+    if (!::CloseHandle(handle)) return LastErrorNumber();
+    return std::nullopt;
+}
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    if (path.empty()) throw EFCreateError(path, ENOENT);
-    if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
-    // A folder, or a file marked read-only, is never replaced.
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw EFCreateError(path, EISDIR);
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) throw EFCreateError(path, EACCES);
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
+    const HeldTemporary held;
+    if (!::MoveFileExA(temp.path.c_str(), target.path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return LastErrorNumber();
     }
+    temp.path.clear();
+    g_temporaryPath.clear();
+    return std::nullopt;
+}
 
-    std::string tempPath;
-    const HANDLE handle = CreateTemporary(path, tempPath);
-    if (handle == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastErrorNumber());
-    TemporaryFile temp(handle, tempPath);
-
-    // The error is taken before the temporary file is removed.
-    if (!WriteAll(temp.handle(), bytes)) throw EWriteError(LastErrorNumber());
-    if (!temp.Close()) throw EWriteError(LastErrorNumber());
-    // The data is complete; what can still fail is putting it under its name.
-    if (!temp.MoveTo(path)) throw EFCreateError(path, LastErrorNumber());
+void DiscardTemporary(TemporaryFile& temp) noexcept {
+    if (temp.handle != -1) ::CloseHandle(HandleOf(temp));
+    temp.handle = -1;
+    if (temp.path.empty()) return;
+    const HeldTemporary held;
+    ::DeleteFileA(temp.path.c_str());
+    temp.path.clear();
+    g_temporaryPath.clear();
 }
 
 void InstallSignalHandling() {

@@ -4,9 +4,8 @@
 #include "caisson/levels.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -170,7 +169,7 @@ TEST(SummariseCollectionFile, UnreadableAndTooLongToLookAt) {
     // (a sparse file, so the test writes nothing).
     const std::string huge = folder / "huge.slc";
     WriteFile(huge, "");
-    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(PreviewSizeLimit + 1)), 0);
+    std::filesystem::resize_file(huge, PreviewSizeLimit + 1);
     const CollectionPreview preview = PreviewCollectionFile(huge);
     EXPECT_EQ(preview.summary.fit, CollectionFit::Oversize);
     EXPECT_FALSE(preview.summary.scanned);

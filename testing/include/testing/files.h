@@ -10,8 +10,9 @@
 
 namespace caisson::testing {
 
-// A fresh folder under TMPDIR (or /tmp), removed with all it holds, also
-// files whose names are not UTF-8.
+// A fresh folder, only for its owner, in the system's folder for temporary
+// files (TMPDIR or /tmp on Linux), removed with all it holds, also files
+// whose names are not UTF-8.
 class TempDir {
   public:
     TempDir();

@@ -62,8 +62,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // becomes dir.old/out.bat.
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
-// Writes bytes as the whole content of the file that path names
-// (sysutils_posix.cpp, sysutils_win32.cpp). On Linux: path itself, or when it
+// Writes bytes as the whole content of the file that path names (one
+// procedure in sysutils.cpp, on the file primitives of each platform in
+// sysutils_posix.cpp and sysutils_win32.cpp). On Linux: path itself, or when it
 // is a symbolic link (a chain of them, or one that points to nothing yet) the
 // file the last link names, which is created or replaced while the links
 // stay; on Windows: path itself. The bytes go into a temporary file

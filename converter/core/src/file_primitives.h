@@ -1,0 +1,73 @@
+#pragma once
+// The platform's part of WriteWholeFile: the few file operations that the
+// one write procedure (sysutils.cpp) is built on, defined once per platform
+// (sysutils_posix.cpp, sysutils_win32.cpp). Inside the core only.
+//
+// Each operation that can fail returns a Failure: nothing when it succeeded,
+// else the cause as a C library error number (errno), 0 when the system
+// names none. On Windows the system's own errors are mapped to the nearest
+// error number, so that the reason beside a message has the same words as on
+// Linux.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace caisson {
+
+using Failure = std::optional<int>;
+
+// The file that a write to a path creates or replaces.
+struct WriteTarget {
+    // The file itself: on Linux the end of the path's chain of symbolic
+    // links, on Windows the path.
+    std::string path;
+    // What a name beside the file is prefixed with: its folder and a
+    // separator, or nothing (a bare name on Windows).
+    std::string folder;
+    bool exists = false;
+    // Linux: the permission bits of the file it replaces.
+    unsigned permissions = 0;
+};
+
+// Finds and checks the file that a write to path (neither empty nor holding
+// a NUL) creates or replaces. Refused: a folder (EISDIR); on Linux also a
+// file that is not a regular file (EINVAL), a chain of links that loops or
+// is too long (ELOOP) and an existing file that the user may not write; on
+// Windows a file marked read-only (EACCES).
+Failure ResolveTarget(const std::string& path, WriteTarget& target);
+
+// A temporary file of a write: handle is the platform's descriptor or
+// handle, -1 once closed; path is empty once the file has been put in place
+// or removed.
+struct TemporaryFile {
+    std::intptr_t handle = -1;
+    std::string path;
+};
+
+// Creates the new file path beside target, exclusively (EEXIST when the name
+// is taken), and opens it for writing into temp. From its creation until
+// ReplaceTarget or DiscardTemporary, the termination handler that
+// InstallSignalHandling sets removes it.
+Failure CreateTemporary(const WriteTarget& target, const std::string& path, TemporaryFile& temp);
+
+// Writes all of bytes to the open temporary.
+Failure WriteAll(TemporaryFile& temp, std::string_view bytes);
+
+// Closes the temporary; an error here means the bytes may not all be stored.
+Failure CloseTemporary(TemporaryFile& temp);
+
+// Puts the closed temporary in place of target, replacing an existing file.
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target);
+
+// Closes the temporary if open and removes it unless it has been put in
+// place; the termination handler forgets it.
+void DiscardTemporary(TemporaryFile& temp) noexcept;
+
+// A test seam: when set, WriteWholeFile calls it right after creating its
+// temporary file, with the temporary's path.
+extern std::function<void(const std::string& temporaryPath)> g_afterTemporaryCreated;
+
+}  // namespace caisson
