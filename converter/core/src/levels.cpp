@@ -16,7 +16,7 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
 }
 
 CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
-                                const LevelScanner& scanner) {
+                                const LevelScanner& scanner, bool withParts) {
     CollectionSummary summary;
     summary.size = size;
     summary.fit = size > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
@@ -24,7 +24,7 @@ CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
     summary.levelCount = scanner.LevelCount;
     for (const std::string& line : lines.lines()) summary.levelTextSize += line.size();
     summary.levelTextSize += lines.Count() * LineBreak.size();
-    summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
+    if (withParts) summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
     summary.splitParts = summary.parts.size();
     return summary;
 }

@@ -189,7 +189,8 @@ CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bo
     TStringList lines;
     LevelScanner scanner(lines);
     scanner.ScanCollection(read.bytes);
-    content.summary = SummaryOfScan(read.bytes.size(), lines, scanner);
+    // Outside split mode nothing is cut.
+    content.summary = SummaryOfScan(read.bytes.size(), lines, scanner, split);
     read = {};  // the collection's bytes go before its level texts are made
     if (!keepBytes) return content;
     if (!split) {

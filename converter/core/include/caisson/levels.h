@@ -46,9 +46,9 @@ struct CollectionSummary {
 // The summary of a collection's bytes, read whole from a file of that length.
 CollectionSummary SummariseCollection(std::string_view bytes);
 // The summary of a collection of size bytes that scanner has just scanned
-// into lines.
+// into lines; without parts (splitParts 0) unless withParts.
 CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
-                                const LevelScanner& scanner);
+                                const LevelScanner& scanner, bool withParts = true);
 // The summary of a collection that was not read: oversize or unreadable.
 CollectionSummary SummaryOfRead(const CollectionRead& read);
 
