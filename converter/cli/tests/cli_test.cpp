@@ -16,6 +16,7 @@ namespace {
 
 using caisson::testing::FolderNames;
 using caisson::testing::NumberedLevels;
+using caisson::testing::NumberedLevelsText;
 using caisson::testing::Padded;
 using caisson::testing::ProgramResult;
 using caisson::testing::ReadFile;
@@ -182,6 +183,52 @@ TEST_F(CaissonCli, RefusesARunThatWouldOverwriteACollection) {
     EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"crates00.txt"});
     EXPECT_EQ(ReadFile(dir / "out/crates00.txt"), NumberedLevels(2));
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"out", "sets"}));
+}
+
+// In split mode the parts of a collection take the file numbers after its
+// first, and a skipped entry keeps one number: a part whose level text is a
+// listed collection refuses the run as a whole.
+TEST_F(CaissonCli, RefusesASplitRunWhosePartWouldOverwriteACollection) {
+    WriteFile(dir / "sets/two.slc", caisson::testing::SizedLevels({40000, 40000}).collection);
+    WriteFile(dir / "sets/huge.slc", caisson::testing::SizedLevels({70000}).collection);
+    struct Case {
+        const char* name;
+        Args entries;        // the listed collections, out/cratesNN.txt among them
+        const char* listed;  // that one
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"part 2 of the first entry",       {"sets/two.slc", "out/crates01.txt"}, "out/crates01.txt"},
+        {"after an unreadable entry",       {"sets/missing.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt"},
+        {"after an oversize entry",         {"sets/huge.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt"},
+        {"after both, behind another part", {"sets/missing.slc", "sets/huge.slc", "sets/two.slc", "sets/first.slc", "sets/two.slc", "out/crates03.txt"}, "out/crates03.txt"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.listed, NumberedLevels(2));
+        Args args{"--split", "-b", "crates", "out"};
+        args.insert(args.end(), c.entries.begin(), c.entries.end());
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("caisson-cli: The level text out/") + (c.listed + 4) +
+                                  " would overwrite the collection " + c.listed + "\n");
+        EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{c.listed + 4});
+        EXPECT_EQ(ReadFile(dir / c.listed), NumberedLevels(2));
+        EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"out", "sets"}));
+        ::unlink((dir / c.listed).c_str());
+    }
+
+    // The same list with the collection one number further on is written:
+    // the numbers above are the ones the run would write.
+    WriteFile(dir / "out/crates04.txt", NumberedLevels(2));
+    const ProgramResult result =
+        Run({"--split", "out", "sets/missing.slc", "sets/two.slc", "out/crates04.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates01.txt", "crates02.txt",
+                                                               "crates03.txt", "crates04.txt"}));
+    EXPECT_EQ(ReadFile(dir / "out/crates03.txt"), NumberedLevelsText(2));
 }
 
 // A standard output that cannot take the report does not stop the run: the

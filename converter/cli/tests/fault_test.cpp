@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -15,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "caisson/batch.h"
 #include "caisson/report.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 #include "testing/run_program.h"
+#include "testing/temporary_watch.h"
 
 namespace caisson {
 namespace {
@@ -111,50 +115,99 @@ TEST(CaissonCliFaults, AWriteThatFailsEndsTheRunAndKeepsOldFiles) {
     }
 }
 
-// A termination signal at any moment of a run leaves no temporary file: the
-// program removes the one it is writing and ends by the same signal.
-TEST(CaissonCliFaults, ATerminationSignalLeavesNoTemporaryFile) {
-    TempDir dir;
-    ::mkdir((dir / "out").c_str(), 0755);
-    // Some 60 KB of level text for each of 64 entries: most of a run is
-    // spent writing.
+// Some 60 KB of level text for each entry: most of a run is spent writing.
+std::string LargeCollection() {
     std::string collection = "<LevelCollection>\n";
     for (int level = 0; collection.size() < 60000; ++level) {
         collection += "<Level Id=\"" + std::to_string(level) + "\">\n";
         for (int row = 0; row < 10; ++row) collection += "<L>" + std::string(200, '#') + "</L>\n";
         collection += "</Level>\n";
     }
-    WriteFile(dir / "c.slc", collection + "</LevelCollection>\n");
+    return collection + "</LevelCollection>\n";
+}
+
+// A termination signal at any moment of a run leaves no temporary file: the
+// program removes the one it is writing and ends by the same signal. Each
+// run is stopped at its moment first, to count the runs caught with a
+// temporary file in place, which must be some; every other run is stopped
+// soon after a temporary file appears, so that many are.
+TEST(CaissonCliFaults, ATerminationSignalLeavesNoTemporaryFile) {
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "c.slc", LargeCollection());
     Args args{"out"};
     args.insert(args.end(), 64, "c.slc");
+    caisson::testing::TemporaryWatch watch(dir / "out", ".caisson-");
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     ASSERT_EQ(caisson::testing::RunProgram(CAISSON_CLI, args, dir.path()).status, 0);
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto runTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 
     std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<long> moment(0, runTime);
+    std::uniform_int_distribution<long> soon(0, 100);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        int ended = 0;
-        for (int run = 0; run < 10; ++run) {
-            caisson::testing::RunOptions options;
-            options.signal = signal;
-            options.signalDelayMicroseconds = static_cast<useconds_t>(moment(random));
-            const ProgramResult result =
-                caisson::testing::RunProgram(CAISSON_CLI, args, dir.path(), options);
-            if (result.status == 128 + signal) {
+        int ended = 0, caughtWriting = 0;
+        for (int run = 0; run < 10 || (caughtWriting == 0 && run < 200); ++run) {
+            watch.Drop();
+            const pid_t pid = caisson::testing::StartProgram(CAISSON_CLI, args, dir.path());
+            if (run % 2 == 1 && watch.Await(static_cast<int>(runTime / 1000) + 100)) {
+                ::usleep(static_cast<useconds_t>(soon(random)));
+            } else {
+                ::usleep(static_cast<useconds_t>(moment(random)));
+            }
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+            if (WIFSTOPPED(status)) {
+                if (caisson::testing::HoldsTemporary(dir / "out", ".caisson-")) ++caughtWriting;
+                ::kill(pid, signal);
+                ::kill(pid, SIGCONT);
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            }
+            if (caisson::testing::StatusOf(status) == 128 + signal) {
                 ++ended;
             } else {
-                EXPECT_EQ(result.status, 0) << result.err;  // it was done before the signal
+                // it was done before the signal
+                EXPECT_EQ(caisson::testing::StatusOf(status), 0);
             }
             for (const std::string& name : FolderNames(dir / "out")) {
                 ASSERT_EQ(name.find(".caisson-"), std::string::npos) << "left behind: " << name;
             }
         }
         EXPECT_GT(ended, 0);
+        EXPECT_GT(caughtWriting, 0) << "no run was caught writing";
+    }
+}
+
+// A termination signal ignored when caisson-cli starts (nohup, a background
+// job) stays ignored: the run goes on to its end, every level text written.
+TEST(CaissonCliFaults, AnInheritedIgnoredSignalStaysIgnored) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "c.slc", LargeCollection());
+    Args args{"-b", "crates", "out"};
+    args.insert(args.end(), 8, "c.slc");
+    caisson::testing::TemporaryWatch watch(dir / "out", ".caisson-");
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        watch.Drop();
+        const pid_t pid = caisson::testing::StartProgram(CAISSON_CLI, args, dir.path(),
+                                                         {.ignoredSignals = {signal}});
+        EXPECT_TRUE(watch.Await(5000));
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(caisson::testing::StatusOf(status), 0);
+        EXPECT_EQ(FolderNames(dir / "out").size(), 8u);
+        EXPECT_EQ(ReadFile(dir / "crates.bat").size(), 8 * (BatchLine(0).size() + 2));
+        // an empty out/ for the next signal
+        for (const std::string& name : FolderNames(dir / "out"))
+            ::unlink((dir / ("out/" + name)).c_str());
+        ::unlink((dir / "crates.bat").c_str());
     }
 }
 

@@ -130,6 +130,21 @@ TEST_F(Wrap, AFailedWrapMakesStatus1AndTheOthersStillRun) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out/crates02.89y"));
 }
 
+// A conversion that fails partway wraps nothing, not even the level texts
+// written before the failure.
+TEST_F(Wrap, AConversionThatFailsPartwayMakesNoCalculatorFile) {
+    for (const char* name : {"a.slc", "b.slc", "c.slc"}) WriteFile(dir / name, NumberedLevels(1));
+    ::mkdir((dir / "out/crates01.txt").c_str(), 0755);
+    const ProgramResult run = RunProgram(
+        CAISSON_CLI, {"--wrap", "-b", "crates", "out", "a.slc", "b.slc", "c.slc"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "FileNum : 00 - Levels : 001 - FileName : a.slc\n");
+    EXPECT_EQ(run.err,
+              "caisson-cli: Impossible de créer le fichier out/crates01.txt: Is a directory\n");
+    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "crates01.txt"}));
+    EXPECT_FALSE(caisson::testing::Exists(dir / "crates.bat"));
+}
+
 TEST_F(Wrap, NoCalcwrapFoundConvertsNothing) {
     // caisson-cli alone in a folder, with a PATH that holds no calcwrap.
     TempDir bin;

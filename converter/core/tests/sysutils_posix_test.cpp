@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "caisson/sysutils.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
+#include "testing/temporary_watch.h"
 
 // Linux: path names, links, permissions, file-size limits and signals.
 namespace caisson {
@@ -195,14 +197,21 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
 
 // With the programs' signal handling, a termination signal that comes while
 // a file is written removes the temporary file, and the process ends by that
-// signal.
+// signal. Each child is stopped before the signal, to count those caught
+// with a temporary file in place, which must be some; every other one is
+// stopped soon after a temporary file appears.
 TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
     TempDir dir;
     const std::string bytes(4 << 20, 'x');
+    caisson::testing::TemporaryWatch watch(dir.path(), ".caisson-");
     std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<useconds_t> moment(1000, 40000);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
+    std::uniform_int_distribution<useconds_t> soon(0, 100);
+    int caughtWriting = 0;
+    for (int run = 0; run < 6 || (caughtWriting == 0 && run < 60); ++run) {
+        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
         SCOPED_TRACE(strsignal(signal));
+        watch.Drop();
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -210,13 +219,23 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
             InstallSignalHandling();
             for (;;) WriteWholeFile(dir / "f.txt", bytes);
         }
-        ::usleep(moment(random));
-        ::kill(pid, signal);
+        if (run % 2 == 1 && watch.Await(1000)) {
+            ::usleep(soon(random));
+        } else {
+            ::usleep(moment(random));
+        }
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        if (caisson::testing::HoldsTemporary(dir.path(), ".caisson-")) ++caughtWriting;
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         for (const std::string& name : FolderNames(dir.path())) EXPECT_EQ(name, "f.txt");
     }
+    EXPECT_GT(caughtWriting, 0) << "no child was caught writing";
 }
 
 }  // namespace

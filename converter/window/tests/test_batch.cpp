@@ -1,5 +1,6 @@
 // The Batch page (Make, Save) and saving the Info page's report.
 
+#include <QAction>
 #include <filesystem>
 
 #include "caisson/report.h"
@@ -16,6 +17,7 @@ class TestBatch : public QObject {
     void make_data();
     void make();
     void secondMakeReplaces();
+    void makeFollowsTheListAsItIsNow();
     void save_data();
     void save();
     void saveCancelled();
@@ -87,6 +89,42 @@ void TestBatch::secondMakeReplaces() {
     Open(Names(2));
     Click("ToolButton4");
     QCOMPARE(Text(Form1->Memo2), BatchText(2));
+}
+
+// After a Make that skipped an entry, Batch Make leaves that entry's number
+// out; once the list has changed since (an entry removed, another added in
+// its place) it gives one line per entry of the list as it is now.
+void TestBatch::makeFollowsTheListAsItIsNow() {
+    TempFolder folder;
+    const std::string dir = Path(folder);
+    const std::string out = dir + "/out";
+    QVERIFY(std::filesystem::create_directory(out));
+    WriteFile(dir + "/a.slc", Collection(3, 2));
+    WriteFile(dir + "/big.slc", caisson::testing::Padded(Collection(600, 2), 65537));
+    WriteFile(dir + "/c.slc", Collection(2, 2));
+    WriteFile(dir + "/d.slc", Collection(1, 2));
+    Open({dir + "/a.slc", dir + "/big.slc", dir + "/c.slc", dir + "/d.slc"});
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(FilesIn(out),
+             (std::vector<std::string>{"crates00.txt", "crates02.txt", "crates03.txt"}));
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), std::string("calcwrap -89 DAT crates00.txt crates00\r\n"
+                                             "calcwrap -89 DAT crates02.txt crates02\r\n"
+                                             "calcwrap -89 DAT crates03.txt crates03\r\n"));
+
+    auto* remove = Form1->ListBox1->findChild<QAction*>("RemoveEntry");
+    QVERIFY(remove);
+    Form1->ListBox1->setCurrentRow(2);
+    remove->trigger();  // a big d
+    QCOMPARE(Entries(),
+             (std::vector<std::string>{dir + "/a.slc", dir + "/big.slc", dir + "/d.slc"}));
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), BatchText(3));
+
+    Open({dir + "/c.slc"});  // a big d c: as many entries as the Make had
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), BatchText(4));
 }
 
 void TestBatch::save_data() {

@@ -29,9 +29,12 @@ class TestLevels : public QObject {
     void entryDetails();
     void detailsFollowTheFileWhenSelected();
     void splitModeShowsParts();
+    void splitModeDetailsAtThePartLimit_data();
+    void splitModeDetailsAtThePartLimit();
     void numbersCaptionAndSummaryAgreeWithMake();
     void removeAndReorderDecideTheFileNumbers();
     void picturesOfTheSelectedEntry();
+    void sizeUnderAPictureFromItsLongestRow();
     void viewerStepsThroughLevels();
 };
 
@@ -195,6 +198,37 @@ void TestLevels::splitModeShowsParts() {
     QVERIFY2(details(0).startsWith("oversize · 3,000 levels"), qPrintable(details(0)));
 }
 
+// In split mode a collection whose level text fits one calculator variable
+// says "fits"; from one byte over (65513 bytes) it takes 2 parts, also where
+// it would fit without split mode's tighter limit on a level text.
+void TestLevels::splitModeDetailsAtThePartLimit_data() {
+    QTest::addColumn<qint64>("first");   // the two levels' sizes in the level text
+    QTest::addColumn<qint64>("second");  // ("L" line and rows); "E" adds 3
+    QTest::addColumn<QString>("details");
+    QTest::newRow("small") << qint64(500) << qint64(500) << "fits · 2 levels";
+    QTest::newRow("65512 bytes") << qint64(32754) << qint64(32755) << "fits · 2 levels";
+    QTest::newRow("65513 bytes") << qint64(32755) << qint64(32755) << "fits in 2 parts · 2 levels";
+    QTest::newRow("65536 bytes") << qint64(32766) << qint64(32767) << "fits in 2 parts · 2 levels";
+}
+
+void TestLevels::splitModeDetailsAtThePartLimit() {
+    QFETCH(qint64, first);
+    QFETCH(qint64, second);
+    QFETCH(QString, details);
+    TempFolder folder;
+    const std::string path = Path(folder) + "/c.slc";
+    const auto sized = caisson::testing::SizedLevels(
+        {static_cast<std::size_t>(first), static_cast<std::size_t>(second)});
+    QCOMPARE(sized.levelText.size(), static_cast<std::size_t>(first + second + 3));
+    WriteFile(path, sized.collection);
+    Open({path});
+    Form1->findChild<QAction*>("SplitLargeCollections1")->trigger();
+    const QString shown = List()->model()->index(0, 0).data(FileListBox::DetailsRole).toString();
+    QVERIFY2(shown.startsWith(details + " · "), qPrintable(shown));
+    QCOMPARE(List()->model()->index(0, 0).data(FileListBox::NumberRole).toString(),
+             details.startsWith("fits in 2") ? QString("00-01") : QString("00"));
+}
+
 // What the Files list paints, the caption over the pictures and the summary
 // after a Make tell the numbers and the fit that Make then uses, in both
 // modes.
@@ -328,6 +362,22 @@ void TestLevels::picturesOfTheSelectedEntry() {
     Form1->ListBox1->setCurrentRow(0);
     Click("ToolButton3");
     QCOMPARE(pane->Model().rowCount(), 0);
+}
+
+// A level's width is that of its longest row, wherever that row stands.
+void TestLevels::sizeUnderAPictureFromItsLongestRow() {
+    TempFolder folder;
+    const std::string path = Path(folder) + "/ragged.slc";
+    WriteFile(path,
+              "<LevelCollection><Level Id=\"a\"><L>####</L>\n<L>#@$.##</L>\n<L>###</L>"
+              "</Level>\n<Level Id=\"b\"><L>#######</L>\n<L>#+#</L></Level>\n"
+              "<Level Id=\"c\"><L>##</L>\n<L>#.@$#</L></Level>\n</LevelCollection>");
+    Open({path});
+    Form1->ListBox1->setCurrentRow(0);
+    QCOMPARE(Pane()->Model().rowCount(), 3);
+    QCOMPARE(Pane()->Model().index(0).data().toString(), QString("1: 6 × 3"));
+    QCOMPARE(Pane()->Model().index(1).data().toString(), QString("2: 7 × 2"));
+    QCOMPARE(Pane()->Model().index(2).data().toString(), QString("3: 5 × 2"));
 }
 
 void TestLevels::viewerStepsThroughLevels() {
