@@ -77,7 +77,7 @@ QString MakeSummary(const caisson::MakeRecord& made, std::size_t splitWouldConve
     if (const auto warning = caisson::NameClashWarning(made)) {
         lines << "Warning: " + vcl::DisplayText(*warning) + ".";
     }
-    if (made.wrapped) {
+    if (made.wrapped && !made.cancelled && !made.error) {
         if (const QString upload = UploadLine(made); !upload.isEmpty()) lines << upload;
     }
     return lines.join("\n");
