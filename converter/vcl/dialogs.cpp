@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "caisson/sysutils.h"
@@ -121,6 +123,39 @@ bool AskYesNo(const QString& text) {
     return QMessageBox::question(DialogParent(nullptr), caption, text,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+int AskChoice(const QString& text, const QStringList& answers, const QString& informativeText) {
+    const QString caption = Application.Title();
+    const int escape = static_cast<int>(answers.size()) - 1;
+    if (seam::Enabled()) {
+        std::vector<std::string> values;
+        if (!seam::Take({.kind = seam::Kind::Choice,
+                         .caption = caption,
+                         .text = text,
+                         .informativeText = informativeText,
+                         .icon = QMessageBox::Question,
+                         .choices = answers},
+                        values) ||
+            values.empty())
+            return escape;
+        return std::stoi(values.front());
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                    DialogParent(nullptr));
+    box.setInformativeText(informativeText);
+    std::vector<QPushButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const auto role = i == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        buttons.push_back(box.addButton(answers[i], role));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(buttons.front());
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? escape : static_cast<int>(chosen - buttons.begin());
 }
 
 }  // namespace vcl

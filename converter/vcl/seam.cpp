@@ -1,6 +1,7 @@
 #include "vcl/seam.h"
 
 #include <deque>
+#include <string>
 
 namespace vcl::seam {
 namespace {
@@ -46,6 +47,9 @@ void AnswerFolder(std::string folder) {
 }
 void AnswerQuestion(bool yes) {
     Queue(Kind::Question, yes, {});
+}
+void AnswerChoice(int index) {
+    Queue(Kind::Choice, true, {std::to_string(index)});
 }
 void AnswerCancel(Kind kind) {
     Queue(kind, false, {});

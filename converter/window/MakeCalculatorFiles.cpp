@@ -15,6 +15,8 @@
 
 #include "Unit1.h"
 #include "caisson/conversion.h"
+#include "caisson/earlier_run.h"
+#include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "levelview/FileListBox.h"
 #include "settings.h"
@@ -55,6 +57,30 @@ class ControlsDisabled {
     std::vector<QWidget*> widgets_;
     std::vector<QPointer<QAction>> actions_;
 };
+
+// To the desktop's trash where there is one, so that a wrong answer can be
+// undone; deleted where there is none.
+void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+        if (!QFile::moveToTrash(QFile::decodeName(caisson::JoinPath(folder, name).c_str())))
+            left.push_back(name);
+    }
+    caisson::RemoveEarlierRunFiles(folder, left);
+}
+
+// Asks what becomes of the files of an earlier run in folder that this run
+// does not write; false for Cancel.
+bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names) {
+    enum { Remove, Keep, Cancel };
+    const int answer = vcl::AskChoice(
+        vcl::DisplayText(caisson::EarlierRunWarning(folder, names)) + ".",
+        {"Remove them", "Keep them", "Cancel"},
+        "Beside the new files they would be uploaded with them. Remove them (to the trash), "
+        "keep them, or cancel and write nothing?");
+    if (answer == Remove) MoveToTrashOrRemove(folder, names);
+    return answer != Cancel;
+}
 
 }  // namespace
 
@@ -133,6 +159,9 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
     if (calcwrap) request.calcwrap = *calcwrap;
+    request.earlierRun = [&folder](const std::vector<std::string>& names) {
+        return AskAboutEarlierRun(folder, names);
+    };
     // calcwrap runs on a thread of its own while the window takes its
     // events: it repaints, and Cancel ends the running calcwrap.
     std::atomic<bool> cancel{false};

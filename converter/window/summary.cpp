@@ -1,13 +1,40 @@
 #include "summary.h"
 
 #include <QStringList>
+#include <filesystem>
+#include <system_error>
 
+#include "caisson/names.h"
+#include "caisson/sysutils.h"
 #include "vcl/bytes.h"
 
 namespace {
 
 QString Count(std::size_t n, const char* one, const char* many) {
     return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+// What to upload: the calculator files this run made, the first and the
+// last named, and their size as they are in the folder.
+QString UploadLine(const caisson::MakeRecord& made) {
+    QStringList names;
+    std::uintmax_t bytes = 0;
+    for (const caisson::CalculatorFile& file : made.wraps) {
+        if (!file.outcome.ok) continue;
+        const std::string name = caisson::CalculatorFileName(file.fileNumber);
+        std::error_code error;
+        const std::uintmax_t size =
+            std::filesystem::file_size(caisson::JoinPath(made.folder, name), error);
+        if (!error) bytes += size;
+        names << vcl::DisplayText(name);
+    }
+    if (names.isEmpty()) return {};
+    const QString kilobytes = QString("%1 KB").arg((bytes + 1023) / 1024);
+    const QString files = names.size() == 1 ? QString("the file %1").arg(names.front())
+                                            : QString("the %1 files %2 \u2026 %3")
+                                                  .arg(names.size())
+                                                  .arg(names.front(), names.back());
+    return QString("Upload %1 (%2) with your calculator's link software.").arg(files, kilobytes);
 }
 
 }  // namespace
@@ -49,6 +76,9 @@ QString MakeSummary(const caisson::MakeRecord& made, std::size_t splitWouldConve
     }
     if (const auto warning = caisson::NameClashWarning(made)) {
         lines << "Warning: " + vcl::DisplayText(*warning) + ".";
+    }
+    if (made.wrapped && !made.cancelled && !made.error) {
+        if (const QString upload = UploadLine(made); !upload.isEmpty()) lines << upload;
     }
     return lines.join("\n");
 }

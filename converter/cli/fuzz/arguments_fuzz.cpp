@@ -274,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         // --wrap starts other programs: not something to run thousands of
         // times a second, and its own tests cover it.
         if (argument == "--wrap") return -1;
+        // --clean removes files of the folder: its own tests cover it.
+        if (argument == "--clean") return -1;
     }
     const Reading reading = read_command_line(arguments);
 
@@ -281,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const int status = caisson::RunCli(arguments, out, err);
     const std::string out_text = out.str(), err_text = err.str();
     const std::string usage =
-        "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
+        "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
     const Changes changes = changes_since_baseline();
 
     if (reading.kind == Reading::Usage) {
@@ -327,7 +329,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     check(status == 0 || status == 1, "a run's status is neither 0 nor 1");
-    check(status == 0 ? err_text.empty() : err_text.starts_with("caisson-cli: "), "messages");
+    // A complete run may warn (files of an earlier run, names from crates100
+    // on); every message is a line of its own.
+    bool onlyWarnings = true;
+    for (std::string_view rest_err = err_text; !rest_err.empty();) {
+        const std::size_t end = rest_err.find('\n');
+        onlyWarnings = onlyWarnings && rest_err.starts_with("caisson-cli: warning: ");
+        rest_err.remove_prefix(end == std::string_view::npos ? rest_err.size() : end + 1);
+    }
+    check(status == 0 ? onlyWarnings : err_text.starts_with("caisson-cli: "), "messages");
     // One line per collection, as far as the run went, then the total; a
     // name may hold any byte, a line break too.
     std::string_view rest = out_text;

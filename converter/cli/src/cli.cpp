@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "caisson/batch.h"
+#include "caisson/earlier_run.h"
 #include "caisson/make.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
@@ -17,7 +18,7 @@ namespace caisson {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
 
 constexpr const char* kHelp =
     "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
@@ -33,6 +34,10 @@ constexpr const char* kHelp =
     "  --wrap        then run calcwrap (from caisson-cli's folder, else PATH) in\n"
     "                DEST on each level text written: DEST gets cratesNN.89y;\n"
     "                calcwrap's messages follow the total line\n"
+    "  --clean       first remove the files of an earlier run in DEST that this\n"
+    "                run does not write (cratesNN.txt, cratesNN.89y, cratesNN.9xy\n"
+    "                with NN of two or three digits); without it they are named\n"
+    "                in a warning and stay\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "  --            end of the options: every argument after it is DEST or a\n"
@@ -49,6 +54,7 @@ struct Options {
     std::optional<std::string> batchFile;
     bool split = false;
     bool wrap = false;
+    bool clean = false;
     std::string dest;
     std::vector<std::string> collections;
 };
@@ -110,6 +116,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             options.split = true;
         } else if (arg == "--wrap") {
             options.wrap = true;
+        } else if (arg == "--clean") {
+            options.clean = true;
         } else {
             return UsageError(err, "unknown option " + arg);
         }
@@ -137,6 +145,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         request.calcwrap = calcwrap.program;
     }
+
+    // Old files beside the new ones read as part of this run.
+    request.earlierRun = [&options, &err](const std::vector<std::string>& names) {
+        if (options.clean) {
+            RemoveEarlierRunFiles(options.dest, names);
+        } else {
+            err << "caisson-cli: warning: " << EarlierRunWarning(options.dest, names) << '\n';
+            err.flush();
+        }
+        return true;
+    };
 
     ReportStream report(out);
     MakeRecord made;

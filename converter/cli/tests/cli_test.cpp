@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "caisson/batch.h"
 #include "caisson/report.h"
+#include "caisson/sysutils.h"
 #include "caisson/version.h"
 #include "testing/collections.h"
 #include "testing/files.h"
@@ -25,7 +27,7 @@ using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
 const std::string kUsage =
-    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--] DEST COLLECTION...\n";
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
 
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
@@ -166,6 +168,9 @@ TEST_F(CaissonCli, TakesOptionsAnywhereAndOperandsAfterDoubleDash) {
         }
         EXPECT_EQ(FolderNames(dir.path()), names);
         ::unlink((dir / "x.bat").c_str());
+        // Each case a first run: no files of an earlier one to warn of.
+        for (const std::string& name : FolderNames(dir / "out"))
+            ::unlink((dir / ("out/" + name)).c_str());
     }
 }
 
@@ -259,6 +264,41 @@ TEST_F(CaissonCli, FinishesTheRunWhenTheReportCannotBePrinted) {
         EXPECT_EQ(ReadFile(dir / "crates.bat"),
                   BatchLine(0) + "\r\n" + BatchLine(1) + "\r\n" + BatchLine(2) + "\r\n");
         ::unlink((dir / "crates.bat").c_str());
+    }
+}
+
+// Files of an earlier run in DEST that this run does not write: named in a
+// warning before the run and kept, or removed first with --clean; names
+// that only look like a run's are never touched.
+TEST_F(CaissonCli, WarnsOfFilesOfAnEarlierRunOrCleansThemFirst) {
+    const std::set<std::string> lookAlike = {"crates1.txt",    "crates00.txt.bak", "Crates00.89y",
+                                             "crates0000.txt", "crates00.TXT",     "readme.txt"};
+    std::set<std::string> earlier;
+    for (int n = 0; n < 39; ++n) earlier.insert(Format("crates%02d.89y", n));
+    earlier.insert("crates01.txt");
+    earlier.insert("crates100.9xy");
+    for (bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "--clean" : "without --clean");
+        for (const std::string& name : lookAlike) WriteFile(dir / ("out/" + name), "old");
+        for (const std::string& name : earlier) WriteFile(dir / ("out/" + name), "old");
+        Args args{"out", "sets/first.slc"};
+        if (clean) args.insert(args.begin() + 1, "--clean");
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, ReportLine(0, 12, "first.slc") + "\n" + TotalLine(12) + "\n");
+        std::set<std::string> expected = lookAlike;
+        expected.insert("crates00.txt");
+        if (clean) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            // Everything but this run's crates00.txt, by number.
+            EXPECT_EQ(result.err,
+                      "caisson-cli: warning: out holds 41 files of an earlier run that this run "
+                      "does not replace: crates00.89y, crates01.89y, crates01.txt, \u2026\n");
+            expected.insert(earlier.begin(), earlier.end());
+        }
+        EXPECT_EQ(FolderNames(dir / "out"), expected);
+        EXPECT_NE(ReadFile(dir / "out/crates00.txt"), "old");
     }
 }
 

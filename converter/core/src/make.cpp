@@ -4,6 +4,7 @@
 #include <new>
 
 #include "caisson/batch.h"
+#include "caisson/earlier_run.h"
 #include "caisson/names.h"
 
 namespace caisson {
@@ -90,6 +91,14 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     if (request.afterPlan) request.afterPlan();
 
     try {
+        if (request.earlierRun) {
+            const std::vector<std::string> earlier = EarlierRunFiles(
+                request.folder, PlannedFileNames(record.plan, request.calcwrap.has_value()));
+            if (!earlier.empty() && !request.earlierRun(earlier)) {
+                record.cancelled = true;
+                return record;
+            }
+        }
         const WriteOutcome written =
             WritePlan(record.plan, request.folder, report, goOn(MakeStep::Writing),
                       [&record](std::size_t n) { record.numbersDone = n + 1; });

@@ -30,6 +30,8 @@ class TestWrap : public QObject {
     void windowTakesEventsWhileCalcwrapRuns();
     void tooManyLevelTextsRefused();
     void shortcutIsNoStandardKey();
+    void earlierRunQuestion_data();
+    void earlierRunQuestion();
 };
 
 namespace {
@@ -95,12 +97,18 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
                  size0 + " bytes written to crates00.89y\r\n" + size2 +
                  " bytes written to crates02.89y\r\n");
     QVERIFY(Form1->Summary1->isVisible());
+    const auto kilobytes = (std::filesystem::file_size(sets.out + "/crates00.89y") +
+                            std::filesystem::file_size(sets.out + "/crates02.89y") + 1023) /
+                           1024;
     QCOMPARE(Summary(),
              QString("2 level texts written to %1.\n"
                      "2 calculator files made.\n"
                      "1 collection skipped: 1 oversize.\n"
-                     "Split large collections (Options menu) would convert the oversize one.")
-                 .arg(QString::fromStdString(sets.out)));
+                     "Split large collections (Options menu) would convert the oversize one.\n"
+                     "Upload the 2 files crates00.89y \u2026 crates02.89y (%2 KB) with your "
+                     "calculator's link software.")
+                 .arg(QString::fromStdString(sets.out))
+                 .arg(kilobytes));
 
     // Batch Make after it: no line for the skipped entry, the others keep
     // their numbers.
@@ -114,14 +122,18 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     vcl::seam::AnswerFolder(sets.out);
     Form1->MakeCalculatorFiles1->trigger();
     QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
-    QCOMPARE(Summary(), QString("3 level texts written to %1.\n3 calculator files made.")
-                            .arg(QString::fromStdString(sets.out)));
+    QVERIFY2(Summary().startsWith(QString("3 level texts written to %1.\n3 calculator files made.\n"
+                                          "Upload the 3 files crates00.89y \u2026 crates02.89y (")
+                                      .arg(QString::fromStdString(sets.out))),
+             qPrintable(Summary()));
     Click("ToolButton4");
     QCOMPARE(Text(Form1->Memo2).size(),
              3 * std::string("calcwrap -89 DAT crates00.txt crates00\r\n").size());
 
-    // The Make of the Files page tells what it did too.
+    // The Make of the Files page tells what it did too; the calculator
+    // files of the Make before it stay.
     vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::AnswerChoice(1);
     Click("ToolButton6");
     QCOMPARE(Summary(),
              QString("3 level texts written to %1.").arg(QString::fromStdString(sets.out)));
@@ -252,6 +264,78 @@ void TestWrap::shortcutIsNoStandardKey() {
     }
     for (QAction* action : Form1->findChildren<QAction*>()) {
         if (action != Form1->MakeCalculatorFiles1) QVERIFY(action->shortcut() != keys);
+    }
+}
+
+void TestWrap::earlierRunQuestion_data() {
+    QTest::addColumn<int>("answer");  // Remove them, Keep them, Cancel
+    QTest::addColumn<bool>("calcwrap");
+    QTest::newRow("remove, Make calculator files") << 0 << true;
+    QTest::newRow("keep, Make calculator files") << 1 << true;
+    QTest::newRow("cancel, Make calculator files") << 2 << true;
+    QTest::newRow("remove, Make") << 0 << false;
+    QTest::newRow("cancel, Make") << 2 << false;
+}
+
+// Files of an earlier run in the destination that this run does not write:
+// the question names how many and the first few; Remove moves them to the
+// trash, Keep leaves them, Cancel writes nothing. Look-alikes stay always.
+void TestWrap::earlierRunQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, calcwrap);
+    Sets sets;
+    // The trash of the desktop, here on the same volume as the folder.
+    const std::string dataHome = sets.dir.path() + "/data";
+    std::filesystem::create_directory(dataHome);
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+    const std::vector<std::string> earlier = {"crates00.89y", "crates01.txt", "crates02.9xy",
+                                              "crates38.89y"};
+    const std::vector<std::string> others = {"Crates00.89y", "crates00.txt", "crates00.txt.bak",
+                                             "crates1.txt"};
+    for (const auto* names : {&earlier, &others})
+        for (const std::string& name : *names) WriteFile(sets.out + "/" + name, "old");
+    Open({sets.paths[0]});
+    vcl::seam::TakeRequests();
+    vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::AnswerChoice(answer);
+    Click(calcwrap ? "ToolButton7" : "ToolButton6");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+
+    const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests[1].kind, vcl::seam::Kind::Choice);
+    QVERIFY(requests[1].answered);
+    QCOMPARE(requests[1].choices, (QStringList{"Remove them", "Keep them", "Cancel"}));
+    // Without calcwrap, crates00.89y would no longer match the new level text.
+    const QString count = calcwrap ? "3 files" : "4 files";
+    const QString first = calcwrap ? "crates01.txt, crates02.9xy, crates38.89y"
+                                   : "crates00.89y, crates01.txt, crates02.9xy, \u2026";
+    QCOMPARE(requests[1].text,
+             QString("%1 holds %2 of an earlier run that this run does not replace: %3.")
+                 .arg(QString::fromStdString(sets.out), count, first));
+
+    std::vector<std::string> expected = others;
+    if (answer == 2) {
+        expected.insert(expected.end(), earlier.begin(), earlier.end());
+        QCOMPARE(ReadFile(sets.out + "/crates00.txt"), std::string("old"));
+        QCOMPARE(Text(Form1->Memo1), std::string());
+    } else {
+        QVERIFY(ReadFile(sets.out + "/crates00.txt") != "old");
+        if (calcwrap) expected.push_back("crates00.89y");
+        if (answer == 1) {
+            for (const std::string& name : earlier)
+                if (name != "crates00.89y" || !calcwrap) expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    QCOMPARE(FilesIn(sets.out), expected);
+    if (answer == 0) {
+        // In the trash, where a wrong answer can be undone.
+        std::vector<std::string> trashed = FilesIn(dataHome + "/Trash/files");
+        QCOMPARE(trashed.size(), calcwrap ? std::size_t{3} : std::size_t{4});
+        QVERIFY(std::find(trashed.begin(), trashed.end(), "crates38.89y") != trashed.end());
     }
 }
 

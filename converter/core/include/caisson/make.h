@@ -49,6 +49,13 @@ struct MakeRequest {
     std::function<WrapOutcome(const std::string& calcwrap, std::size_t fileNumber,
                               const std::string& folder, const WrapLimits& limits)>
         runWrap;
+    // Called once the run is planned and checked, before anything is
+    // written, with the files of an earlier run in folder that this run does
+    // not write (EarlierRunFiles); not called when there are none. It may
+    // remove them (RemoveEarlierRunFiles); returning false cancels the run
+    // and nothing is written. An exception it throws ends the run as an
+    // error, before anything is written.
+    std::function<bool(const std::vector<std::string>& names)> earlierRun;
     // Test seams: how a collection is read, and what happens between the
     // plan and the write.
     CollectionReader read;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,11 @@ void MessageDlg(const QString& text, QMessageBox::Icon icon,
                 const QString& informativeText = QString());
 // A yes/no question captioned with the application title; No is the default.
 bool AskYesNo(const QString& text);
+// A question with answers of its own (the buttons' labels, the first the
+// default, the last the one of Escape and of closing the box), captioned
+// with the application title; informativeText stands under text. Gives the
+// index of the answer chosen.
+int AskChoice(const QString& text, const QStringList& answers,
+              const QString& informativeText = QString());
 
 }  // namespace vcl

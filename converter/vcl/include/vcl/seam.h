@@ -8,12 +8,13 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
 namespace vcl::seam {
 
-enum class Kind { Open, Save, Folder, Question, Message };
+enum class Kind { Open, Save, Folder, Question, Choice, Message };
 
 struct Request {
     Kind kind{};
@@ -24,6 +25,7 @@ struct Request {
     std::string start{};        // the folder or path a dialog starts at
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    QStringList choices{};  // a question with answers of its own: their labels
     bool answered = true;
 };
 
@@ -35,6 +37,8 @@ void AnswerOpen(std::vector<std::string> files);
 void AnswerSave(std::string fileName);
 void AnswerFolder(std::string folder);
 void AnswerQuestion(bool yes);
+// The answer to a question with answers of its own, by its place among them.
+void AnswerChoice(int index);
 void AnswerCancel(Kind kind);
 
 // Every request since the last call, oldest first.

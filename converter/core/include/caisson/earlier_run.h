@@ -1,0 +1,46 @@
+#pragma once
+// Files of an earlier run: level texts and calculator files in a run's folder
+// (cratesNN.txt, cratesNN.89y, cratesNN.9xy) that this run does not write.
+// Left beside the new files they read as part of the run, and a user who
+// uploads the folder gets stale and duplicate levels. The front ends ask or
+// warn; the core finds them and, when asked, removes them. Nothing else in
+// the folder is ever touched.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "caisson/plan.h"
+
+namespace caisson {
+
+// Whether name is one a run gives its files: "crates", two or three ASCII
+// digits, then ".txt", ".89y" or ".9xy", exactly (case-sensitive).
+bool IsRunFileName(std::string_view name);
+
+// The names of the files a plan writes in its folder: its level texts and,
+// when calcwrap runs, the calculator file of each.
+std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles);
+
+// The regular files in folder with a run's names (IsRunFileName) that are
+// not among planned, ordered by file number, then name. A symbolic link or
+// folder of such a name is not listed; a folder that cannot be read lists
+// nothing (writing there will say why).
+std::vector<std::string> EarlierRunFiles(const std::string& folder,
+                                         const std::vector<std::string>& planned);
+
+// Deletes each of names (as EarlierRunFiles gives them) in folder that is
+// still a regular file with a run's name. Throws Exception with the
+// system's reason when one cannot be deleted; the ones before it are gone.
+void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names);
+
+// The first few of names, then " …" when there are more:
+// "crates02.89y, crates03.89y, crates04.89y, …".
+std::string FirstNames(const std::vector<std::string>& names, std::size_t few = 3);
+
+// "<folder> holds 37 files of an earlier run that this run does not replace:
+// crates02.89y, …"
+std::string EarlierRunWarning(const std::string& folder, const std::vector<std::string>& names);
+
+}  // namespace caisson

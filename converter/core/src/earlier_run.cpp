@@ -1,0 +1,106 @@
+#include "caisson/earlier_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
+
+#include "caisson/names.h"
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+namespace {
+
+constexpr std::string_view kStem = "crates";
+constexpr std::string_view kExtensions[] = {".txt", ".89y", ".9xy"};
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The file number of a run's name; IsRunFileName(name) must hold.
+std::size_t NumberOf(std::string_view name) {
+    std::size_t number = 0;
+    for (std::size_t i = kStem.size(); IsAsciiDigit(name[i]); ++i)
+        number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+    return number;
+}
+
+bool ByNumberThenName(const std::string& a, const std::string& b) {
+    return std::make_tuple(NumberOf(a), a.size(), std::string_view(a)) <
+           std::make_tuple(NumberOf(b), b.size(), std::string_view(b));
+}
+
+}  // namespace
+
+bool IsRunFileName(std::string_view name) {
+    if (name.substr(0, kStem.size()) != kStem) return false;
+    std::size_t digits = 0;
+    while (kStem.size() + digits < name.size() && IsAsciiDigit(name[kStem.size() + digits]))
+        ++digits;
+    if (digits < 2 || digits > 3) return false;
+    const std::string_view extension = name.substr(kStem.size() + digits);
+    return std::find(std::begin(kExtensions), std::end(kExtensions), extension) !=
+           std::end(kExtensions);
+}
+
+std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles) {
+    std::vector<std::string> names;
+    for (std::size_t n : plan.LevelTextNumbers()) {
+        names.push_back(LevelTextName(n));
+        if (calculatorFiles) names.push_back(CalculatorFileName(n));
+    }
+    return names;
+}
+
+std::vector<std::string> EarlierRunFiles(const std::string& folder,
+                                         const std::vector<std::string>& planned) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::directory_iterator it(fs::path(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (!IsRunFileName(name)) continue;
+        if (std::find(planned.begin(), planned.end(), name) != planned.end()) continue;
+        std::error_code statusError;
+        // The entry itself: a link of such a name is no file of a run.
+        if (!fs::is_regular_file(it->symlink_status(statusError))) continue;
+        found.push_back(std::move(name));
+    }
+    if (error) return {};
+    std::sort(found.begin(), found.end(), ByNumberThenName);
+    return found;
+}
+
+void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names) {
+    namespace fs = std::filesystem;
+    for (const std::string& name : names) {
+        if (!IsRunFileName(name)) continue;
+        const std::string path = JoinPath(folder, name);
+        std::error_code error;
+        if (!fs::is_regular_file(fs::symlink_status(fs::path(path), error))) continue;
+        if (!fs::remove(fs::path(path), error) && error) {
+            throw Exception("Cannot remove " + path, error.message());
+        }
+    }
+}
+
+std::string FirstNames(const std::vector<std::string>& names, std::size_t few) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < few; ++i) {
+        if (i > 0) text += ", ";
+        text += names[i];
+    }
+    if (names.size() > few) text += ", \u2026";
+    return text;
+}
+
+std::string EarlierRunWarning(const std::string& folder, const std::vector<std::string>& names) {
+    return Format("%s holds %lu %s of an earlier run that this run does not replace: %s",
+                  folder.c_str(), static_cast<unsigned long>(names.size()),
+                  names.size() == 1 ? "file" : "files", FirstNames(names).c_str());
+}
+
+}  // namespace caisson

@@ -1,0 +1,206 @@
+// Files of an earlier run: which names are a run's, which of them a run
+// lists as not its own, and that removing them touches nothing else.
+
+#include "caisson/earlier_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "caisson/make.h"
+#include "testing/collections.h"
+#include "testing/files.h"
+
+namespace caisson {
+namespace {
+
+using caisson::testing::FolderNames;
+using caisson::testing::TempDir;
+using caisson::testing::WriteFile;
+using Names = std::vector<std::string>;
+
+TEST(EarlierRun, RunFileNames) {
+    const struct {
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"crates00.txt", true},
+        {"crates99.89y", true},
+        {"crates255.9xy", true},
+        {"crates999.txt", true},
+        {"crates1.txt", false},
+        {"crates0000.txt", false},
+        {"crates00.txt.bak", false},
+        {"Crates00.89y", false},
+        {"crates00.TXT", false},
+        {"crates00.89Y", false},
+        {"crates00.92p", false},
+        {"crates00", false},
+        {"crates.txt", false},
+        {"xcrates00.txt", false},
+        {"crates00.txt~", false},
+        {"crates0a.txt", false},
+        {"crates00 .txt", false},
+        {"crates\xd9\xa0\xd9\xa1.txt", false},
+        {".crates00.txt", false},
+        {"crates00..txt", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsRunFileName(c.name), c.matches) << c.name;
+}
+
+TEST(EarlierRun, PlannedNamesAreTheLevelTextsAndWithCalcwrapTheirCalculatorFiles) {
+    TempDir dir;
+    WriteFile(dir / "a.slc", caisson::testing::Collection(2, 3));
+    std::vector<CollectionContent> contents;
+    // The missing one is unreadable: no level text, its number kept.
+    for (const char* name : {"a.slc", "gone.slc", "a.slc"})
+        contents.push_back(ReadForRun(dir / name, false));
+    const Plan plan = PlanRun(contents, false);
+    EXPECT_EQ(PlannedFileNames(plan, false), (Names{"crates00.txt", "crates02.txt"}));
+    EXPECT_EQ(PlannedFileNames(plan, true),
+              (Names{"crates00.txt", "crates00.89y", "crates02.txt", "crates02.89y"}));
+}
+
+// A folder after earlier runs: their files, this run's, and things that only
+// look like them.
+class EarlierRunFolder : public ::testing::Test {
+  protected:
+    TempDir dir;
+    const Names stale = {"crates01.txt", "crates01.89y", "crates02.9xy", "crates38.89y",
+                         "crates100.txt"};
+    const Names planned = {"crates00.txt", "crates00.89y"};
+    const Names others = {"crates1.txt",  "crates00.txt.bak", "Crates00.89y", "crates0000.txt",
+                          "crates00.TXT", "notes.txt",        "crates.bat"};
+
+    void SetUp() override {
+        for (const Names* names : {&stale, &planned, &others})
+            for (const std::string& name : *names) WriteFile(dir / name, "x");
+        // Not regular files: a link and a folder of a run's names.
+        ASSERT_EQ(::symlink((dir / "crates01.txt").c_str(), (dir / "crates03.txt").c_str()), 0);
+        ASSERT_EQ(::mkdir((dir / "crates04.txt").c_str(), 0755), 0);
+    }
+};
+
+TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrite) {
+    EXPECT_EQ(
+        EarlierRunFiles(dir.path(), planned),
+        (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
+    EXPECT_EQ(EarlierRunFiles(dir / "missing", planned), Names{});
+}
+
+TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
+    const std::set<std::string> before = FolderNames(dir.path());
+    // A name not of a run's and one gone meanwhile are passed over.
+    Names names = EarlierRunFiles(dir.path(), planned);
+    names.push_back("notes.txt");
+    names.push_back("crates77.txt");
+    RemoveEarlierRunFiles(dir.path(), names);
+    std::set<std::string> expected = before;
+    for (const std::string& name : stale) expected.erase(name);
+    EXPECT_EQ(FolderNames(dir.path()), expected);
+    EXPECT_TRUE(EarlierRunFiles(dir.path(), planned).empty());
+}
+
+TEST(EarlierRun, RemovingThatFailsSaysWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may delete in a read-only folder";
+    TempDir dir;
+    WriteFile(dir / "crates05.txt", "x");
+    ::chmod(dir.path().c_str(), 0555);
+    try {
+        RemoveEarlierRunFiles(dir.path(), {"crates05.txt"});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(dir / "crates05.txt"), std::string::npos);
+        EXPECT_FALSE(e.Reason().empty());
+    }
+    ::chmod(dir.path().c_str(), 0755);
+}
+
+TEST(EarlierRun, WarningNamesHowManyAndTheFirstFew) {
+    EXPECT_EQ(EarlierRunWarning("out", {"crates02.89y"}),
+              "out holds 1 file of an earlier run that this run does not replace: crates02.89y");
+    EXPECT_EQ(EarlierRunWarning("out", {"crates02.89y", "crates03.89y", "crates04.89y"}),
+              "out holds 3 files of an earlier run that this run does not replace: "
+              "crates02.89y, crates03.89y, crates04.89y");
+    EXPECT_EQ(
+        EarlierRunWarning("out", {"crates02.89y", "crates03.89y", "crates04.89y", "crates05.89y"}),
+        "out holds 4 files of an earlier run that this run does not replace: "
+        "crates02.89y, crates03.89y, crates04.89y, \u2026");
+}
+
+// A Make asks about them once planned, before it writes anything.
+class MakeOverEarlierRun : public ::testing::Test {
+  protected:
+    TempDir dir;
+    TStringList report;
+    MakeRequest request;
+    Names asked;
+    std::set<std::string> atAsking;
+
+    void SetUp() override {
+        WriteFile(dir / "a.slc", caisson::testing::Collection(2, 3));
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+        for (const char* name : {"crates00.txt", "crates01.txt", "crates01.89y", "keep.txt"})
+            WriteFile(dir / ("out/" + std::string(name)), "old");
+        request.entries = {dir / "a.slc"};
+        request.folder = dir / "out";
+    }
+    void Answer(bool goOn, bool remove) {
+        request.earlierRun = [this, goOn, remove](const Names& names) {
+            asked = names;
+            atAsking = FolderNames(request.folder);
+            if (remove) RemoveEarlierRunFiles(request.folder, names);
+            return goOn;
+        };
+    }
+};
+
+TEST_F(MakeOverEarlierRun, CancelWritesNothing) {
+    Answer(false, false);
+    const MakeRecord made = MakeFiles(request, report);
+    EXPECT_EQ(asked, (Names{"crates01.89y", "crates01.txt"}));
+    EXPECT_TRUE(made.cancelled);
+    EXPECT_FALSE(made.complete);
+    EXPECT_EQ(caisson::testing::ReadFile(dir / "out/crates00.txt"), "old");
+    EXPECT_EQ(FolderNames(dir / "out"),
+              (std::set<std::string>{"crates00.txt", "crates01.txt", "crates01.89y", "keep.txt"}));
+}
+
+TEST_F(MakeOverEarlierRun, RemovedOrKeptBeforeTheWrite) {
+    Answer(true, true);
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_EQ(atAsking,
+              (std::set<std::string>{"crates00.txt", "crates01.txt", "crates01.89y", "keep.txt"}));
+    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates00.txt", "keep.txt"}));
+
+    Answer(true, false);
+    asked.clear();
+    WriteFile(dir / "out/crates07.9xy", "old");
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_EQ(asked, Names{"crates07.9xy"});
+    EXPECT_TRUE(FolderNames(dir / "out").count("crates07.9xy"));
+}
+
+TEST_F(MakeOverEarlierRun, NotAskedWhenThereAreNone) {
+    Answer(false, false);
+    ::unlink((dir / "out/crates01.txt").c_str());
+    ::unlink((dir / "out/crates01.89y").c_str());
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(MakeOverEarlierRun, ARemovalThatFailsEndsTheRunBeforeTheWrite) {
+    request.earlierRun = [](const Names&) -> bool { throw Exception("Cannot remove x", "why"); };
+    const MakeRecord made = MakeFiles(request, report);
+    EXPECT_FALSE(made.complete);
+    EXPECT_EQ(made.ErrorText(), "Cannot remove x: why");
+    EXPECT_EQ(caisson::testing::ReadFile(dir / "out/crates00.txt"), "old");
+}
+
+}  // namespace
+}  // namespace caisson
