@@ -4,9 +4,11 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
@@ -61,9 +63,14 @@ class ControlsDisabled {
 // To the desktop's trash where there is one, so that a wrong answer can be
 // undone; deleted where there is none.
 void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names) {
+    // Qt 6.4 moves files into files/ and info/ of the current folder when the
+    // user's data folder is missing: the trash is only used where it can be.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const bool trash = !data.isEmpty() && QFileInfo(data).isDir();
     std::vector<std::string> left;
     for (const std::string& name : names) {
-        if (!QFile::moveToTrash(QFile::decodeName(caisson::JoinPath(folder, name).c_str())))
+        if (!trash ||
+            !QFile::moveToTrash(QFile::decodeName(caisson::JoinPath(folder, name).c_str())))
             left.push_back(name);
     }
     caisson::RemoveEarlierRunFiles(folder, left);
