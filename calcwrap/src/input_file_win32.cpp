@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "caisson_win32/wide_names.h"
 #include "calcwrap/input_file.h"
 
 // Windows: the descriptor fd_ is a C runtime descriptor over the file's
-// handle, so that both platforms keep the same members.
+// handle, so that both platforms keep the same members. The name is UTF-8,
+// opened through the wide functions.
 namespace calcwrap {
 namespace {
 
@@ -24,12 +26,14 @@ InputFile::~InputFile() {
 
 bool InputFile::open(const char* path) {
     close();
+    const std::optional<std::wstring> name = caisson::win32::WidePath(path);
+    if (!name) return false;
     // Backup semantics open a folder too, so that it is refused as a file
     // that is not regular, as on Linux; others may read and write the file
     // meanwhile, as they may there.
-    const HANDLE file =
-        ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = ::CreateFileW(name->c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (fd_ < 0) {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <random>
 
+#include "caisson_win32/wide_names.h"
 #include "calcwrap/output_file.h"
 
 // Windows: the temporary file is a C runtime descriptor over its handle (as
 // in the input file), and the replace is MoveFileEx, which the file system
 // makes whole. Ctrl+C, Ctrl+Break and closing the console take the temporary
-// with them, as SIGINT and SIGTERM do on Linux.
+// with them, as SIGINT and SIGTERM do on Linux. Names are UTF-8, given to the
+// wide functions.
 namespace calcwrap {
 namespace {
 
@@ -36,7 +38,7 @@ HANDLE handle_of(int fd) {
 // record change together, so that the handler never misses one nor removes a
 // name that has become the output.
 SRWLOCK temporary_lock = SRWLOCK_INIT;
-std::string pending_temporary;
+std::wstring pending_temporary;
 
 class HeldTemporary {
   public:
@@ -52,7 +54,7 @@ BOOL WINAPI remove_temporary_and_end(DWORD event) {
     }
     // Kept locked: the process ends before the run may touch the file again.
     ::AcquireSRWLockExclusive(&temporary_lock);
-    if (!pending_temporary.empty()) ::DeleteFileA(pending_temporary.c_str());
+    if (!pending_temporary.empty()) ::DeleteFileW(pending_temporary.c_str());
     // Not handled: the system's own handler ends the process as usual.
     return FALSE;
 }
@@ -70,40 +72,41 @@ OutputFile::~OutputFile() {
 bool OutputFile::open(const std::string& destination) {
     discard();
     destination_ = destination;
+    const std::optional<std::wstring> wide_destination = caisson::win32::WidePath(destination_);
+    if (!wide_destination) return false;
 
     // A folder, or a file marked read-only, is never replaced.
-    const DWORD attributes = ::GetFileAttributesA(destination_.c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide_destination->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         return false;
     }
 
-    {
-        // Room for the record before any file exists: recording one then
-        // cannot fail.
-        const HeldTemporary held;
-        pending_temporary.reserve(destination_.size() + 32);
-    }
     static std::minstd_rand generator{std::random_device{}()};
     std::uniform_int_distribution<unsigned> digit(0, 35);
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
         std::string name = folder_of(destination_) + TEMPORARY_PREFIX;
         for (int k = 0; k < 6; ++k)
             name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[digit(generator)]);
+        const std::optional<std::wstring> wide_name = caisson::win32::WidePath(name);
+        if (!wide_name) return false;
         const HeldTemporary held;
+        // Room for the record before the file exists: recording it then
+        // cannot fail.
+        pending_temporary.reserve(wide_name->size());
         // Shared for deleting: the control handler may remove it while open.
-        const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(wide_name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (::GetLastError() == ERROR_FILE_EXISTS) continue;
             return false;
         }
         temporary_ = name;
-        pending_temporary = name;
+        pending_temporary = *wide_name;
         fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
         if (fd_ < 0) {
             ::CloseHandle(file);
-            ::DeleteFileA(name.c_str());
+            ::DeleteFileW(wide_name->c_str());
             forget_temporary();
             return false;
         }
@@ -134,9 +137,12 @@ bool OutputFile::commit() {
         return false;
     }
     const HeldTemporary held;
-    if (!::MoveFileExA(temporary_.c_str(), destination_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileA(temporary_.c_str());
+    // The record holds the temporary's wide name; the destination's was
+    // converted when the output was opened.
+    const std::optional<std::wstring> wide_destination = caisson::win32::WidePath(destination_);
+    if (!wide_destination || !::MoveFileExW(pending_temporary.c_str(), wide_destination->c_str(),
+                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(pending_temporary.c_str());
         forget_temporary();
         return false;
     }
@@ -149,12 +155,14 @@ void OutputFile::discard() {
     fd_ = -1;
     if (temporary_.empty()) return;
     const HeldTemporary held;
-    ::DeleteFileA(temporary_.c_str());
+    // The record holds its wide name: nothing to convert, nothing to fail.
+    ::DeleteFileW(pending_temporary.c_str());
     forget_temporary();
 }
 
 void OutputFile::forget_temporary() {
-    if (temporary_ == pending_temporary) pending_temporary.clear();
+    // One output is written at a time: the record is this one's.
+    pending_temporary.clear();
     temporary_.clear();
 }
 

@@ -313,6 +313,88 @@ TEST(WindowsFailures, KeepTheOldFile) {
     }
 }
 
+// Names outside the ANSI code page and paths longer than 260 characters:
+// each names its own file, as on Linux, never a look-alike ("łódź.slc" is
+// not "lodz.slc", "a／b.slc" is not "a/b.slc").
+struct NamesCase {
+    const char* what;
+    bool cli;  // caisson-cli, else calcwrap
+    std::vector<std::string> args;
+};
+
+TEST(WindowsNames, EveryNameNamesItsOwnFile) {
+    const std::string deep = [] {
+        std::string path;
+        for (int i = 0; i < 30; ++i) path += "folder" + std::to_string(100 + i) + "/";
+        return path;
+    }();
+    ASSERT_GT(deep.size(), 260u);
+    TempDir linux_dir;
+    TempDir windows_dir;
+    for (const TempDir* dir : {&linux_dir, &windows_dir}) {
+        for (const char* folder : {"d", "d/e", "d／e", "a", "out"})
+            ::mkdir((*dir / folder).c_str(), 0755);
+        std::filesystem::create_directories(*dir / (deep + "out"));
+        WriteFile(*dir / "łódź.slc", NumberedLevels(2));
+        WriteFile(*dir / "a／b.slc", NumberedLevels(3));
+        WriteFile(*dir / "日本.slc", NumberedLevels(4));
+        WriteFile(*dir / (deep + "long.slc"), NumberedLevels(5));
+        WriteFile(*dir / "łódź.txt", "the right text");
+        WriteFile(*dir / (deep + "long.txt"), "a long way down");
+        // The look-alikes that the narrow API would pick instead.
+        WriteFile(*dir / "lodz.slc", NumberedLevels(7));
+        WriteFile(*dir / "lódz.slc", NumberedLevels(8));
+        WriteFile(*dir / "a/b.slc", NumberedLevels(9));
+        WriteFile(*dir / "lodz.txt", "the wrong text");
+        WriteFile(*dir / "lódz.txt", "the wrong text");
+    }
+    // clang-format off
+    const std::vector<NamesCase> cases = {
+        {"split into d／e",       true,  {"--split", "-b", "d／e/crates.bat", "d／e", "łódź.slc", "a／b.slc", "日本.slc"}},
+        {"missing look-alike",    true,  {"out", "łodz.slc", "a／c.slc"}},
+        {"long folder and name",  true,  {"-b", deep + "out/crates.bat", deep + "out", deep + "long.slc", "łódź.slc"}},
+        {"calcwrap, names",       false, {"-89", "DAT", "łódź.txt", "d／e/żółw"}},
+        {"calcwrap, long paths",  false, {"-92", "XYZ", deep + "long.txt", deep + "out/wrapped"}},
+        {"calcwrap, look-alike",  false, {"-89", "DAT", "łodz.txt", "out/x"}},
+    };
+    // clang-format on
+    for (const NamesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramResult linux_run =
+            RunProgram(c.cli ? CAISSON_CLI : CALCWRAP, c.args, linux_dir.path());
+        const ProgramResult windows_run =
+            RunWine(c.cli ? CAISSON_CLI_EXE : CALCWRAP_EXE, c.args, windows_dir.path());
+        ExpectSameRun(linux_run, windows_run);
+        EXPECT_EQ(Contents(windows_dir.path()), Contents(linux_dir.path()));
+    }
+    EXPECT_EQ(FolderNames(windows_dir / "d/e"), std::set<std::string>{});
+    EXPECT_EQ(FolderNames(windows_dir / (deep + "out")),
+              (std::set<std::string>{"crates.bat", "crates00.txt", "crates01.txt", "wrapped.9xy"}));
+
+    // The long folder named the Windows way: drive and backslashes.
+    TempDir elsewhere;
+    const ProgramResult linux_absolute = RunProgram(
+        CAISSON_CLI, {linux_dir / (deep + "out"), linux_dir / "日本.slc"}, elsewhere.path());
+    const ProgramResult windows_absolute =
+        RunWine(CAISSON_CLI_EXE,
+                {WindowsPath(windows_dir / (deep + "out")), WindowsPath(windows_dir / "日本.slc")},
+                elsewhere.path());
+    ExpectSameRun(linux_absolute, windows_absolute);
+    EXPECT_NE(windows_absolute.out.find(" - Levels : 004 - FileName : 日本.slc\n"),
+              std::string::npos)
+        << windows_absolute.out;
+    EXPECT_EQ(Contents(windows_dir.path()), Contents(linux_dir.path()));
+
+    // Wildcards expand to the names as they are.
+    const ProgramResult expanded = RunWine(CAISSON_CLI_EXE, {"out", "*.slc"}, windows_dir.path());
+    EXPECT_EQ(expanded.status, 0) << expanded.err;
+    for (const char* name : {"łódź.slc", "a／b.slc", "日本.slc", "lodz.slc", "lódz.slc"}) {
+        EXPECT_NE(expanded.out.find(std::string("FileName : ") + name + "\n"), std::string::npos)
+            << name << "\n"
+            << expanded.out;
+    }
+}
+
 // The zip holds both programs, linked statically, the README and the manuals
 // as plain text with CR LF line ends.
 TEST(WindowsZip, HoldsTheProgramsTheReadmeAndTheManuals) {

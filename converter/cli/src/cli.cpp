@@ -1,7 +1,5 @@
 #include "cli.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <new>
 #include <optional>
@@ -82,11 +80,6 @@ class ReportStream final : public TStrings {
     std::ostream& out_;
     std::size_t count_ = 0;
 };
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 

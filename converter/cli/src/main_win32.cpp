@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "caisson/sysutils.h"
+#include "caisson_win32/wide_names.h"
 #include "cli.h"
 
 // cmd.exe hands wildcards to the program: the C runtime expands them, so
@@ -15,7 +16,9 @@ extern "C" {
 int _dowildcard = -1;
 }
 
-int main(int argc, char** argv) {
+// The arguments come as UTF-16 and are held as UTF-8: every name reaches the
+// file functions as it was given.
+int wmain(int argc, wchar_t** argv) {
     // The report and the messages go out byte for byte, as on Linux: no LF
     // turned into CR LF.
     ::_setmode(::_fileno(stdout), _O_BINARY);
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
     // with them.
     caisson::InstallSignalHandling();
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(caisson::win32::Utf8FromWide(argv[i]));
     return caisson::RunCli(args, std::cout, std::cerr);
 }

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "caisson/collection.h"
+#include "caisson_win32/wide_names.h"
 #include "collection_limit.h"
 
-// Windows: names are 8-bit strings of the ANSI code page, opened with
-// CreateFileA as they are.
+// Windows: names are UTF-8, opened with CreateFileW.
 namespace caisson {
 
 namespace {
@@ -29,11 +29,11 @@ class FileHandle {
 
 CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
     CollectionRead result;
-    // A path with a NUL byte cannot name a file; the system would see only
-    // its first part.
-    if (path.find('\0') != std::string::npos) return result;
+    // A path that is no UTF-8, or holds a NUL byte, names no file.
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return result;
     // Not shared for writing: no other program changes it while it is read.
-    const FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const FileHandle file(::CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     // Devices (NUL, CON) and pipes are not collections.

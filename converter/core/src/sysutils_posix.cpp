@@ -39,6 +39,12 @@ FileIdentity IdentityOf(const std::string& path) {
     return identity;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 namespace {
 
 // The temporary file WriteWholeFile is writing, for the termination signal

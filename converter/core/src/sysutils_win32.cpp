@@ -4,13 +4,14 @@
 #include <cerrno>
 
 #include "caisson/sysutils.h"
+#include "caisson_win32/wide_names.h"
 #include "console_handler_win32.h"
 #include "file_identity.h"
 #include "file_primitives.h"
 
 // Windows: paths, and the file primitives of WriteWholeFile; a file is
-// replaced with MoveFileEx. Names are 8-bit strings of the ANSI code page, so
-// the ...A functions take them unchanged.
+// replaced with MoveFileEx. Names are UTF-8, given to the wide functions; one
+// that is no UTF-8 names no file.
 namespace caisson {
 
 const char PathDelim = '\\';
@@ -18,13 +19,14 @@ const std::string_view FileNameDelimiters = "\\/:";
 
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity identity;
-    if (path.find('\0') != std::string::npos) {
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) {
         identity.path = path;
         return identity;
     }
     // Backup semantics open a folder too; no access is asked, only identity.
     const HANDLE handle =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION info{};
@@ -38,11 +40,24 @@ FileIdentity IdentityOf(const std::string& path) {
         }
     }
     // Names that differ only in case or spelling (a\..\b, C:b) name one file.
-    char full[MAX_PATH * 4];
-    const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    identity.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
-    ::CharUpperBuffA(identity.path.data(), static_cast<DWORD>(identity.path.size()));
+    std::wstring full = *name;
+    const DWORD needed = ::GetFullPathNameW(name->c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        full.assign(needed, L'\0');
+        const DWORD length = ::GetFullPathNameW(name->c_str(), needed, full.data(), nullptr);
+        full.resize(length > 0 && length < needed ? length : 0);
+        if (full.empty()) full = *name;
+    }
+    ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    identity.path = win32::Utf8FromWide(full);
     return identity;
+}
+
+bool IsFolder(const std::string& path) {
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return false;
+    const DWORD attributes = ::GetFileAttributesW(name->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 namespace {
@@ -80,7 +95,7 @@ int LastErrorNumber() {
 // temporary and its record change together, so that the handler never misses
 // one nor removes a name that has become the output.
 SRWLOCK g_temporaryLock = SRWLOCK_INIT;
-std::string g_temporaryPath;
+std::wstring g_temporaryPath;
 
 class HeldTemporary {
   public:
@@ -109,7 +124,7 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
     }
     // Kept locked: the process ends before the run may touch the file again.
     ::AcquireSRWLockExclusive(&g_temporaryLock);
-    if (!g_temporaryPath.empty()) ::DeleteFileA(g_temporaryPath.c_str());
+    if (!g_temporaryPath.empty()) ::DeleteFileW(g_temporaryPath.c_str());
     // Not handled: the system's own handler ends the process as usual.
     return FALSE;
 }
@@ -117,8 +132,10 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
 Failure ResolveTarget(const std::string& path, WriteTarget& target) {
     target.path = path;
     target.folder = FolderPartOf(path);
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return EINVAL;
     // A folder, or a file marked read-only, is never replaced.
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(name->c_str());
     target.exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!target.exists) return std::nullopt;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
@@ -127,13 +144,15 @@ Failure ResolveTarget(const std::string& path, WriteTarget& target) {
 }
 
 Failure CreateTemporary(const WriteTarget&, const std::string& path, TemporaryFile& temp) {
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return EINVAL;
     temp.path = path;
     const HeldTemporary held;
     // Room for the record before the file exists: recording it then cannot
     // fail.
-    g_temporaryPath.reserve(path.size());
+    g_temporaryPath.reserve(name->size());
     // Shared for deleting: the control handler may remove it while open.
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    const HANDLE handle = ::CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = LastErrorNumber();
@@ -141,7 +160,7 @@ Failure CreateTemporary(const WriteTarget&, const std::string& path, TemporaryFi
         return error;
     }
     temp.handle = reinterpret_cast<std::intptr_t>(handle);
-    g_temporaryPath = path;
+    g_temporaryPath = *name;
     return std::nullopt;
 }
 
@@ -166,7 +185,11 @@ Failure CloseTemporary(TemporaryFile& temp) {
 
 Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
     const HeldTemporary held;
-    if (!::MoveFileExA(temp.path.c_str(), target.path.c_str(),
+    // The record holds the temporary's wide name; the target's converted
+    // when it was resolved.
+    const std::optional<std::wstring> to = win32::WidePath(target.path);
+    if (!to) return EINVAL;
+    if (!::MoveFileExW(g_temporaryPath.c_str(), to->c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return LastErrorNumber();
     }
@@ -180,7 +203,8 @@ void DiscardTemporary(TemporaryFile& temp) noexcept {
     temp.handle = -1;
     if (temp.path.empty()) return;
     const HeldTemporary held;
-    ::DeleteFileA(temp.path.c_str());
+    // The record holds its wide name: nothing to convert, nothing to fail.
+    ::DeleteFileW(g_temporaryPath.c_str());
     temp.path.clear();
     g_temporaryPath.clear();
 }

@@ -62,6 +62,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // becomes dir.old/out.bat.
 std::string ForceExtension(std::string_view name, std::string_view ext);
 
+// Whether path names an existing folder (on Linux, a link to one too).
+bool IsFolder(const std::string& path);
+
 // Writes bytes as the whole content of the file that path names (one
 // procedure in sysutils.cpp, on the file primitives of each platform in
 // sysutils_posix.cpp and sysutils_win32.cpp). On Linux: path itself, or when it
