@@ -29,12 +29,14 @@ QString UploadLine(const caisson::MakeRecord& made) {
         names << vcl::DisplayText(name);
     }
     if (names.isEmpty()) return {};
-    const QString kilobytes = QString("%1 KB").arg((bytes + 1023) / 1024);
+    // No size when the files cannot be seen from here.
+    const QString kilobytes =
+        bytes == 0 ? QString() : QString(" (%1 KB)").arg((bytes + 1023) / 1024);
     const QString files = names.size() == 1 ? QString("the file %1").arg(names.front())
                                             : QString("the %1 files %2 \u2026 %3")
                                                   .arg(names.size())
                                                   .arg(names.front(), names.back());
-    return QString("Upload %1 (%2) with your calculator's link software.").arg(files, kilobytes);
+    return QString("Upload %1%2 with your calculator's link software.").arg(files, kilobytes);
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ void TestSummary::linesOfEachKindOfRun() {
     cases.push_back({"a failed wrap", wrap, 0,
                      "3 level texts written to /out.\n"
                      "2 calculator files made; 1 failed (calcwrap's messages are in the "
-                     "report)."});
+                     "report).\n"
+                     "Upload the 2 files crates00.89y \u2026 crates02.89y with your "
+                     "calculator's link software."});
 
     cases.push_back({"oversize in split mode", Record({twoParts, oversize, oversize}, true, 4), 2,
                      "2 level texts written to /out.\n"
