@@ -238,6 +238,8 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     const ProgramResult failed = RunWine(CAISSON_CLI_EXE, {"out/", "a.slc"}, dir.path());
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err,
+              "caisson-cli: warning: out/ holds 1 file of an earlier run that this run does not "
+              "replace: crates01.txt\n"
               "caisson-cli: Impossible de créer le fichier out/\\crates00.txt: Is a directory\n");
 }
 
@@ -371,7 +373,13 @@ TEST(WindowsNames, EveryNameNamesItsOwnFile) {
     EXPECT_EQ(FolderNames(windows_dir / (deep + "out")),
               (std::set<std::string>{"crates.bat", "crates00.txt", "crates01.txt", "wrapped.9xy"}));
 
-    // The long folder named the Windows way: drive and backslashes.
+    // The long folder named the Windows way: drive and backslashes. The
+    // folder is emptied first: a warning about the files of the run before
+    // would name it in each platform's spelling.
+    for (const std::string& base : {linux_dir.path(), windows_dir.path()}) {
+        std::filesystem::remove_all(base + "/" + deep + "out");
+        std::filesystem::create_directories(base + "/" + deep + "out");
+    }
     TempDir elsewhere;
     const ProgramResult linux_absolute = RunProgram(
         CAISSON_CLI, {linux_dir / (deep + "out"), linux_dir / "日本.slc"}, elsewhere.path());

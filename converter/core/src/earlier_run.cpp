@@ -1,12 +1,12 @@
 #include "caisson/earlier_run.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 #include <tuple>
 
 #include "caisson/names.h"
 #include "caisson/sysutils.h"
+#include "file_primitives.h"
 
 namespace caisson {
 
@@ -56,34 +56,24 @@ std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles
 
 std::vector<std::string> EarlierRunFiles(const std::string& folder,
                                          const std::vector<std::string>& planned) {
-    namespace fs = std::filesystem;
     std::vector<std::string> found;
-    std::error_code error;
-    fs::directory_iterator it(fs::path(folder), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().string();
+    for (std::string& name : RegularFilesIn(folder).value_or(std::vector<std::string>{})) {
         if (!IsRunFileName(name)) continue;
         if (std::find(planned.begin(), planned.end(), name) != planned.end()) continue;
-        std::error_code statusError;
-        // The entry itself: a link of such a name is no file of a run.
-        if (!fs::is_regular_file(it->symlink_status(statusError))) continue;
         found.push_back(std::move(name));
     }
-    if (error) return {};
     std::sort(found.begin(), found.end(), ByNumberThenName);
     return found;
 }
 
 void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names) {
-    namespace fs = std::filesystem;
     for (const std::string& name : names) {
         if (!IsRunFileName(name)) continue;
         const std::string path = JoinPath(folder, name);
-        std::error_code error;
-        if (!fs::is_regular_file(fs::symlink_status(fs::path(path), error))) continue;
-        if (!fs::remove(fs::path(path), error) && error) {
-            throw Exception("Cannot remove " + path, error.message());
-        }
+        // Only a regular file of that name; one gone meanwhile is no error.
+        const int error = RemoveRegularFile(path);
+        if (error != 0 && error != ENOENT && error != EINVAL)
+            throw Exception("Cannot remove " + path, SystemReason(error));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caisson {
 
@@ -69,5 +70,12 @@ void DiscardTemporary(TemporaryFile& temp) noexcept;
 // A test seam: when set, WriteWholeFile calls it right after creating its
 // temporary file, with the temporary's path.
 extern std::function<void(const std::string& temporaryPath)> g_afterTemporaryCreated;
+
+// The names of the regular files in folder (links and folders left out), in
+// no particular order; nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder);
+
+// Removes the regular file at path; 0, or the error number of the cause.
+int RemoveRegularFile(const std::string& path);
 
 }  // namespace caisson

@@ -213,4 +213,30 @@ void InstallSignalHandling() {
     ::SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
 }
 
+std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder) {
+    const std::optional<std::wstring> pattern = win32::WidePath(JoinPath(folder, "*"));
+    if (!pattern) return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & kNotAFile) == 0)
+            names.push_back(win32::Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+int RemoveRegularFile(const std::string& path) {
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return EINVAL;
+    const DWORD attributes = ::GetFileAttributesW(name->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorNumber();
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return EINVAL;
+    return ::DeleteFileW(name->c_str()) ? 0 : LastErrorNumber();
+}
+
 }  // namespace caisson
