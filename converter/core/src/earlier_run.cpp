@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <tuple>
 
-#include "caisson/names.h"
 #include "caisson/sysutils.h"
+#include "caisson/writer.h"
 #include "file_primitives.h"
 
 namespace caisson {
@@ -47,10 +47,8 @@ bool IsRunFileName(std::string_view name) {
 
 std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles) {
     std::vector<std::string> names;
-    for (std::size_t n : plan.LevelTextNumbers()) {
-        names.push_back(LevelTextName(n));
-        if (calculatorFiles) names.push_back(CalculatorFileName(n));
-    }
+    for (const Output& output : PlannedOutputs(plan, ".", calculatorFiles))
+        names.push_back(ExtractFileName(output.path));
     return names;
 }
 

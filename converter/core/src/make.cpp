@@ -10,9 +10,8 @@
 namespace caisson {
 
 std::vector<std::size_t> MakeRecord::FileNumbers() const {
-    std::vector<std::size_t> numbers;
-    for (std::size_t n = 0; n < numbersDone; ++n)
-        if (plan.numbers[n].levelText) numbers.push_back(n);
+    std::vector<std::size_t> numbers = plan.LevelTextNumbers();
+    numbers.erase(std::lower_bound(numbers.begin(), numbers.end(), numbersDone), numbers.end());
     return numbers;
 }
 
@@ -79,13 +78,10 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     }
     if (plan->refusal) throw ERunRefused(*plan->refusal);
 
-    std::vector<Output> outputs = PlannedLevelTexts(*plan, request.folder);
+    std::vector<Output> outputs =
+        PlannedOutputs(*plan, request.folder, request.calcwrap.has_value());
     if (request.batchFile)
         outputs.push_back({"batch file", ForceExtension(*request.batchFile, ".bat")});
-    if (request.calcwrap) {
-        for (std::size_t n : plan->LevelTextNumbers())
-            outputs.push_back({"calculator file", JoinPath(request.folder, CalculatorFileName(n))});
-    }
     CheckOutputsSpareCollections(outputs, request.entries);
     record.plan = std::move(*plan);
     if (request.afterPlan) request.afterPlan();

@@ -27,6 +27,11 @@ ReportMark MarkOf(EntryOutcome outcome) {
     return ReportMark::None;
 }
 
+std::string TooManyCollections(std::size_t count) {
+    return Format("Too many collections: %lu (at most %lu can be converted at once)",
+                  static_cast<unsigned long>(count), static_cast<unsigned long>(MaxEntries));
+}
+
 // The entry's fit in the mode, from what the collection holds.
 void Decide(PlannedEntry& entry, bool split) {
     const CollectionSummary& s = entry.summary;
@@ -68,17 +73,6 @@ std::vector<std::size_t> Plan::LevelTextNumbers() const {
     return result;
 }
 
-std::size_t Plan::LevelTextCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        numbers.begin(), numbers.end(), [](const PlannedNumber& n) { return n.levelText; }));
-}
-
-std::size_t Plan::Count(EntryOutcome outcome) const {
-    return static_cast<std::size_t>(
-        std::count_if(entries.begin(), entries.end(),
-                      [outcome](const PlannedEntry& entry) { return entry.outcome == outcome; }));
-}
-
 std::vector<std::string> Plan::ReportLines() const {
     std::vector<std::string> lines;
     lines.reserve(numbers.size() + 1);
@@ -113,11 +107,7 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     Plan plan;
     plan.split = split;
     plan.withBytes = true;
-    if (collections.size() > MaxEntries) {
-        plan.refusal = Format("Too many collections: %lu (at most %lu can be converted at once)",
-                              static_cast<unsigned long>(collections.size()),
-                              static_cast<unsigned long>(MaxEntries));
-    }
+    if (collections.size() > MaxEntries) plan.refusal = TooManyCollections(collections.size());
     std::size_t next = 0;
     for (std::size_t i = 0; i < collections.size(); ++i) {
         CollectionContent& collection = collections[i];
@@ -208,7 +198,7 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     if (paths.size() > MaxEntries) {
         // Refused whatever the collections hold: none is read.
         Plan plan = PlanRun({}, split);
-        plan.refusal = PlanRun(std::vector<CollectionContent>(paths.size()), split).refusal;
+        plan.refusal = TooManyCollections(paths.size());
         return plan;
     }
     std::vector<CollectionContent> collections;

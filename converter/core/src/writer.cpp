@@ -21,10 +21,14 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
     }
 }
 
-std::vector<Output> PlannedLevelTexts(const Plan& plan, const std::string& folder) {
+std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
+                                   bool calculatorFiles) {
     std::vector<Output> outputs;
-    for (std::size_t n : plan.LevelTextNumbers())
+    for (std::size_t n : plan.LevelTextNumbers()) {
         outputs.push_back({"level text", JoinPath(folder, LevelTextName(n))});
+        if (calculatorFiles)
+            outputs.push_back({"calculator file", JoinPath(folder, CalculatorFileName(n))});
+    }
     return outputs;
 }
 

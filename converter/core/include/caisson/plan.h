@@ -91,8 +91,6 @@ struct Plan {
 
     // The file numbers of the level texts, rising.
     std::vector<std::size_t> LevelTextNumbers() const;
-    std::size_t LevelTextCount() const;
-    std::size_t Count(EntryOutcome outcome) const;
     // The report as a run that reaches its end leaves it: one line per file
     // number, then the total line.
     std::vector<std::string> ReportLines() const;

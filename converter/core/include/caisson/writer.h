@@ -34,8 +34,11 @@ struct Output {
 void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
                                   const std::vector<std::string>& collectionPaths);
 
-// The level texts a run of plan writes into folder.
-std::vector<Output> PlannedLevelTexts(const Plan& plan, const std::string& folder);
+// The files a run of plan writes into folder, in file-number order: each
+// level text and, with calculatorFiles, the calculator file calcwrap makes
+// of it.
+std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
+                                   bool calculatorFiles);
 
 // Called before each file number is written with the numbers done and the
 // numbers in all; returning false stops the run there.
