@@ -5,14 +5,17 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Unit2.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
+#include "command_line.h"
 #include "levelview/FileListBox.h"
 #include "levelview/LevelPictures.h"
 #include "pictures.h"
@@ -328,21 +331,30 @@ void TForm1::ToolButton1Click(QObject*) {
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> full;
-    std::error_code error;
-    const std::string current = std::filesystem::current_path(error).string();
-    for (const std::string& path : paths) {
-        if (path.empty()) continue;
-        std::string_view relative = path;
-        if (std::filesystem::path(path).is_absolute() || current.empty()) {
-            full.push_back(path);
-            continue;
-        }
-        while (relative.starts_with(std::string{'.', caisson::PathDelim}))
-            relative.remove_prefix(2);
-        full.push_back(caisson::JoinPath(current, relative));
+    AddToFileList(caisson_window::FullPaths(paths));
+}
+
+void TForm1::ListHandedFiles(const std::vector<std::string>& paths) {
+    HandedFiles_.insert(HandedFiles_.end(), paths.begin(), paths.end());
+    ListHandedFilesWhenFree();
+}
+
+// While a run has the list (its controls are disabled), the files wait.
+void TForm1::ListHandedFilesWhenFree() {
+    if (!ListBox1->isEnabled()) {
+        QTimer::singleShot(250, this, [this] { ListHandedFilesWhenFree(); });
+        return;
     }
-    AddToFileList(full);
+    const std::vector<std::string> paths = std::exchange(HandedFiles_, {});
+    const int first = ListBox1->count();
+    vcl::Guarded([this, &paths] { OpenFiles(paths); })();
+    if (!paths.empty()) {
+        PageControl1->setCurrentWidget(TabSheet1);
+        if (first < ListBox1->count()) ListBox1->setCurrentRow(first);
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "caisson/sysutils.h"
 #include "caisson/version.h"
 
 namespace caisson_window {
@@ -87,6 +90,24 @@ StartRequest ReadCommandLine(const std::vector<std::string>& args) {
     }
     if (!problem.empty()) return {.action = StartRequest::Action::UsageError, .problem = problem};
     return request;
+}
+
+std::vector<std::string> FullPaths(const std::vector<std::string>& files) {
+    std::vector<std::string> full;
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    for (const std::string& path : files) {
+        if (path.empty()) continue;
+        if (std::filesystem::path(path).is_absolute() || current.empty()) {
+            full.push_back(path);
+            continue;
+        }
+        std::string_view relative = path;
+        while (relative.starts_with(std::string{'.', caisson::PathDelim}))
+            relative.remove_prefix(2);
+        full.push_back(caisson::JoinPath(current, relative));
+    }
+    return full;
 }
 
 std::string VersionText() {

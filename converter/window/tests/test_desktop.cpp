@@ -320,6 +320,8 @@ void TestDesktop::startUp() {
         environment.remove(name);
     if (display) environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(Path(folder)));
+    // A window of its own, not one that hands its files to another.
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(Path(folder)));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(Path(folder)));
     program.start(START_PROBE, args);
