@@ -98,7 +98,9 @@ void TForm1::CreateMakeCalculatorFiles() {
     SplitLargeCollections1 = Options1->addAction("&Split large collections");
     SplitLargeCollections1->setObjectName("SplitLargeCollections1");
     SplitLargeCollections1->setCheckable(true);
-    SplitLargeCollections1->setChecked(false);
+    SplitLargeCollections1->setChecked(settings::SplitLargeCollections());
+    connect(SplitLargeCollections1, &QAction::toggled, this,
+            [](bool on) { settings::SetSplitLargeCollections(on); });
     SplitLargeCollections1->setToolTip(
         "Cut a collection too large for one calculator variable into parts, between levels");
 

@@ -105,8 +105,12 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     setWindowIcon(ProgramIcon());
     move(DesignPosition);
     resize(DesignSize);
-    placement::KeepOuterRect(
-        this, [](const QRect&, const QRect&) { return QRect(DesignPosition, DesignSize); });
+    // Where the window was last closed, where that still fits a screen;
+    // else where it was designed to be.
+    placement::KeepOuterRect(this, [](const QRect&, const QRect&) {
+        const QRect remembered = settings::WindowRect();
+        return placement::FitsAScreen(remembered) ? remembered : QRect(DesignPosition, DesignSize);
+    });
 
     CreateImages();
     CreateActions();
@@ -116,8 +120,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreateMakeCalculatorFiles();
     connect(SplitLargeCollections1, &QAction::toggled,
             static_cast<levelview::FileListBox*>(ListBox1), &levelview::FileListBox::SetSplitMode);
+    static_cast<levelview::FileListBox*>(ListBox1)->SetSplitMode(
+        SplitLargeCollections1->isChecked());
     CreateDialogs();
     ConnectHandlers();
+    installEventFilter(this);  // remembers the place on Close
     FormCreate(this);
 }
 
@@ -272,6 +279,8 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Close)
+        settings::SetWindowRect(placement::OuterRectOf(this));
     if (watched != ListBox1->viewport()) return QMainWindow::eventFilter(watched, event);
     // Entries dragged within the list are the list's own business.
     if (auto* drop = dynamic_cast<QDropEvent*>(event); drop && drop->source() == ListBox1)

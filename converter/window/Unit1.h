@@ -67,7 +67,7 @@ class TForm1 : public QMainWindow {
 
     // From the list to calculator files in one step, and split mode.
     QMenu* Options1;
-    QAction* SplitLargeCollections1;  // checkable, off at start
+    QAction* SplitLargeCollections1;  // checkable, as it was last left
     QAction* MakeCalculatorFiles1;    // MakeCalculatorFiles1Click
     QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
     QFrame* Summary1;                 // Info page: what the last Make did
