@@ -6,7 +6,8 @@
 // whether the run will convert it, all from the plan of a run over the list
 // as it stands (caisson/plan.h), made again whenever the list or split mode
 // changes. Entries can be removed (Delete, context menu) and moved (Alt+Up,
-// Alt+Down, dragging); file numbers follow.
+// Alt+Down, dragging); file numbers follow. A name too long for the list's
+// width is cut at its end; the number and the fit always show.
 
 #include <QAction>
 #include <QListWidget>
@@ -74,12 +75,22 @@ class FileListBox : public QListWidget {
     // would convert.
     std::size_t SplitWouldConvert() const;
 
+    // The width that shows every entry's name and details whole.
+    int WidthNeeded() const;
+    // At least the width that shows every entry's number and fit.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumWidth = 180;
+
     // The details line of a planned entry: its fit, then what it holds.
     static QString FitText(const caisson::PlannedEntry& entry);
     static QString HoldsText(const caisson::CollectionSummary& summary);
     static QString NumberText(const caisson::PlannedEntry& entry);
     // The tooltip's second line.
     QString FitExplanation(const caisson::PlannedEntry& entry) const;
+
+  signals:
+    // The list or split mode changed, and with them the entries' details.
+    void Replanned();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
