@@ -47,6 +47,7 @@ class TestDesktop : public QObject {
     void foldersSurviveRestart();
     void splitAndPlaceSurviveRestart();
     void handedFilesWaitForTheRun();
+    void openFolder();
     void settingsFifoIsNotRead();
     void saveDialogsStartBesideLevelTexts();
 };
@@ -436,6 +437,42 @@ void TestDesktop::handedFilesWaitForTheRun() {
     QTRY_COMPARE(Entries(), (std::vector<std::string>{"/c/one.slc", "/c/two.slc"}));
     QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
     QCOMPARE(Form1->ListBox1->currentRow(), 0);
+}
+
+// Open folder hands the folder of the last Make to xdg-open as a file: URL
+// made from its bytes; without xdg-open it says so.
+void TestDesktop::openFolder() {
+    TempFolder source, tools, noTools, destinationParent;
+    const std::string destination = Path(destinationParent) + "/out caf\xE9";
+    std::filesystem::create_directory(destination);
+    WriteFile(Path(source) + "/one.slc", Collection(1, 1));
+    const std::string said = Path(tools) + "/said";
+    WriteFile(Path(tools) + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + said + "'\n");
+    std::filesystem::permissions(Path(tools) + "/xdg-open", std::filesystem::perms::owner_all);
+    Open({Path(source) + "/one.slc"});
+    vcl::seam::AnswerFolder(destination);
+    Click("ToolButton6");
+    QVERIFY(Form1->OpenFolder1->isVisible());
+    vcl::seam::TakeRequests();
+
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    qputenv("PATH", QByteArray::fromStdString(Path(tools)));
+    Form1->OpenFolder1->click();
+    QTRY_VERIFY(caisson::testing::Exists(said) && !ReadFile(said).empty());
+    QCOMPARE(
+        ReadFile(said),
+        "file://" + QByteArray::fromStdString(destination).toPercentEncoding("/").toStdString());
+    QVERIFY(vcl::seam::TakeRequests().empty());
+
+    qputenv("PATH", QByteArray::fromStdString(Path(noTools)));
+    Form1->OpenFolder1->click();
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{1});
+    QCOMPARE(requests[0].kind, vcl::seam::Kind::Message);
+    QVERIFY2(requests[0].text.contains("no program to open folders was found"),
+             qPrintable(requests[0].text));
+    QVERIFY(requests[0].informativeText.contains("xdg-utils"));
 }
 
 // A settings file that is not a regular file is left alone: a FIFO would
