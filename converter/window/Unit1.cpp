@@ -125,6 +125,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreateDialogs();
     ConnectHandlers();
     installEventFilter(this);  // remembers the place on Close
+    // The keys of the list (Enter, Delete, Alt+Up, Alt+Down) work at once.
+    ListBox1->setFocus();
     FormCreate(this);
 }
 
@@ -360,6 +362,7 @@ void TForm1::ListHandedFilesWhenFree() {
     if (!paths.empty()) {
         PageControl1->setCurrentWidget(TabSheet1);
         if (first < ListBox1->count()) ListBox1->setCurrentRow(first);
+        ListBox1->setFocus();
     }
     if (isMinimized()) showNormal();
     raise();
