@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "caisson/squares.h"
+
 namespace levelview {
 
 namespace {
@@ -22,26 +24,25 @@ enum class Tile : std::uint8_t {
 };
 
 Tile TileOf(char c) {
-    switch (c) {
-        case '#':
+    switch (caisson::SquareOf(c)) {
+        case caisson::Square::Wall:
             return Tile::Wall;
-        case ' ':
-        case '-':
-        case '_':
+        case caisson::Square::Floor:
             return Tile::Floor;
-        case '.':
+        case caisson::Square::Goal:
             return Tile::Goal;
-        case '$':
+        case caisson::Square::Box:
             return Tile::Box;
-        case '*':
+        case caisson::Square::BoxOnGoal:
             return Tile::BoxOnGoal;
-        case '@':
+        case caisson::Square::Player:
             return Tile::Player;
-        case '+':
+        case caisson::Square::PlayerOnGoal:
             return Tile::PlayerOnGoal;
-        default:
-            return Tile::Unknown;
+        case caisson::Square::Unknown:
+            break;
     }
+    return Tile::Unknown;
 }
 
 // The level as a grid of tiles; cells past the end of a row are None.

@@ -1,13 +1,9 @@
 #pragma once
 // Draws a level's rows as a picture, with vector shapes only, so that it is
-// sharp at any size and scale factor. Standard notation:
-//
-//   #            wall
-//   blank - _    floor (left blank outside the walls)
-//   .            goal
-//   $  *         box, box on a goal
-//   @  +         player, player on a goal
-//   anything else  an unknown tile: magenta with a question mark
+// sharp at any size and scale factor. Each character is the square that
+// caisson/squares.h names; floor outside the walls is left blank, and a
+// character the game does not know is an unknown tile: magenta with a
+// question mark.
 //
 // Columns are bytes: a row's n-th byte is drawn in column n.
 
