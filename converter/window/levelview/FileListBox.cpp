@@ -136,7 +136,7 @@ class EntryDelegate : public QStyledItemDelegate {
     }
 
     // The width that shows every entry whole: the number column, then the
-    // wider of the name and the details line.
+    // wider of the name and the details line (fit, holds, notes).
     static int WidthNeeded(const FileListBox& list, const QFont& font) {
         const QFontMetrics metrics(font);
         QFont bold = font;
@@ -148,12 +148,12 @@ class EntryDelegate : public QStyledItemDelegate {
             widest = std::max(widest, boldMetrics.horizontalAdvance(
                                           vcl::DisplayText(caisson::ExtractFileName(path))));
             if (const caisson::PlannedEntry* entry = list.PlannedEntryAt(row)) {
-                const QString holds = FileListBox::HoldsText(entry->summary);
-                widest = std::max(
-                    widest, boldMetrics.horizontalAdvance(FileListBox::FitText(*entry)) +
-                                (holds.isEmpty()
-                                     ? 0
-                                     : metrics.horizontalAdvance(QStringLiteral("  ·  ") + holds)));
+                int details = boldMetrics.horizontalAdvance(FileListBox::FitText(*entry));
+                for (const QString& part :
+                     {FileListBox::HoldsText(entry->summary), FileListBox::NotesText(*entry)})
+                    if (!part.isEmpty())
+                        details += metrics.horizontalAdvance(QStringLiteral("  ·  ") + part);
+                widest = std::max(widest, details);
             }
         }
         return NumberColumnWidth(list, metrics) + widest + kPadding * 3;

@@ -61,6 +61,16 @@ class ThumbnailDelegate : public QStyledItemDelegate {
             painter->restore();
         }
 
+        if (opt.state & QStyle::State_HasFocus) {
+            // The current card of the focused grid: a stronger border.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(
+                QPen(opt.palette.color(QPalette::Active, QPalette::Highlight).darker(140), 2.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(opt.rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter->restore();
+        }
         const QRect card = opt.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
         const QRect picture(card.topLeft(), QSize(card.width(), kPicture.height()));
         PaintLevelAt(*painter, *model_, index.row(), picture);

@@ -97,9 +97,14 @@ void TestScreen::listRoomForNames() {
     const std::string shortName = Path(folder) + "/a.slc";
     const std::string longName =
         Path(folder) + "/" + std::string(60, 'x') + " the longest name of all.slc";
-    WriteFile(shortName, Collection(1, 1));
-    WriteFile(longName, Collection(1, 1));
+    // One level of squares the game knows: no notes in the details.
+    const std::string level =
+        "<SokobanLevels>\r\n<LevelCollection>\r\n<Level>\r\n<L>#####</L>\r\n"
+        "<L>#@$.#</L>\r\n<L>#####</L>\r\n</Level>\r\n</LevelCollection>\r\n</SokobanLevels>\r\n";
+    WriteFile(shortName, level);
+    WriteFile(longName, level);
     Open({shortName});
+    QVERIFY(list->WidthNeeded() < 250);
     QCOMPARE(list->width(), 250);
     Open({longName});
     QVERIFY(list->WidthNeeded() > total / 2);
