@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -100,6 +101,10 @@ Instance::Role Instance::Start(const std::vector<std::string>& files) {
         return Role::Alone;
     }
     connect(server_, &QLocalServer::newConnection, this, &Instance::Accept);
+    // Once the window is closed nothing answers: a later start then finds no
+    // socket and opens a window of its own, instead of waiting for an answer.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, server_,
+            &QLocalServer::close);
     return Role::Listening;
 }
 
