@@ -37,7 +37,7 @@ TAboutBox::TAboutBox(QWidget* owner)
                       "Programmed by the Caisson developers"};
     const QString readme = InstalledReadme(QCoreApplication::applicationDirPath());
     if (!readme.isEmpty()) lines << "Home page: " + readme;
-    lines << "Contact: the Caisson developers' issue tracker";
+    lines << "Contact: the project's issue tracker";
     Memo1->setPlainText(lines.join('\n'));
     CloseButton = new QPushButton("Close");
     CloseButton->setObjectName("CloseButton");

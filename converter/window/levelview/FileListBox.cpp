@@ -557,8 +557,25 @@ void FileListBox::MoveCurrent(int by) {
     Edits->push(new MoveEdit(*this, row, to, false));
 }
 
+// The frame that shows the focus comes and goes with it.
+void FileListBox::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+    QListWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
 void FileListBox::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
+    if (hasFocus()) {
+        // The focused list shows it, whatever the style draws, empty too.
+        QPainter frame(viewport());
+        frame.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        frame.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    }
     if (count() > 0) return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));

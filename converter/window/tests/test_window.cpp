@@ -446,7 +446,7 @@ void TestWindow::aboutOpensTwice() {
     // Run from the build tree: no README installed beside the program.
     QCOMPARE(box->Memo1->toPlainText(), QString("Caisson 1.0\n"
                                                 "Programmed by the Caisson developers\n"
-                                                "Contact: the Caisson developers' issue tracker"));
+                                                "Contact: the project's issue tracker"));
 }
 
 // The home page the About box names: the README installed with the program.
