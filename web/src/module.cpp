@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,8 @@ namespace web {
 
 namespace {
 
-// The module's own folders in its in-memory file system: the collections
-// of a call, and the files a Make writes.
-constexpr const char* kWorkFolder = "/caisson";
+// Where the collections of a call seem to be (no file is there), and the
+// folder of the module's in-memory file system where a Make writes.
 constexpr const char* kInFolder = "/caisson/in";
 constexpr const char* kOutFolder = "/caisson/out";
 constexpr const char* kBatchName = "crates.bat";
@@ -69,27 +70,39 @@ std::string PlainName(std::string name) {
     return name;
 }
 
-// Puts collections (an array of {name, bytes}, bytes null for a file that
-// could not be read) into the in-memory file system, each in a folder of
-// its own, and gives their paths in list order. A collection without bytes
-// has no file there, so the core finds it unreadable.
-std::vector<std::string> StoreCollections(const val& collections) {
-    std::filesystem::remove_all(kWorkFolder);
-    std::filesystem::create_directories(kInFolder);
-    std::vector<std::string> paths;
-    const std::size_t count = collections["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < count; ++i) {
-        const val entry = collections[i];
-        const std::string folder = std::string(kInFolder) + "/" + std::to_string(i);
-        std::filesystem::create_directory(folder);
-        const std::string path =
-            caisson::JoinPath(folder, PlainName(entry["name"].as<std::string>()));
-        const val bytes = entry["bytes"];
-        if (!bytes.isNull() && !bytes.isUndefined()) caisson::WriteWholeFile(path, BytesOf(bytes));
-        paths.push_back(path);
+// The collections of a call: an array of {name, bytes}, bytes null for a
+// file that could not be read. Each gets a path of its own that is no file
+// (the report shows its name), and is read from its bytes as a file of those
+// bytes would be.
+class Collections {
+  public:
+    explicit Collections(const val& collections) {
+        const std::size_t count = collections["length"].as<std::size_t>();
+        for (std::size_t i = 0; i < count; ++i) {
+            const val entry = collections[i];
+            paths_.push_back(std::string(kInFolder) + "/" + std::to_string(i) + "/" +
+                             PlainName(entry["name"].as<std::string>()));
+            const val bytes = entry["bytes"];
+            bytes_.push_back(bytes.isNull() || bytes.isUndefined()
+                                 ? std::nullopt
+                                 : std::optional<std::string>(BytesOf(bytes)));
+            index_[paths_.back()] = i;
+        }
     }
-    return paths;
-}
+    const std::vector<std::string>& paths() const { return paths_; }
+
+    caisson::CollectionContent Read(const std::string& path, bool split, bool keepBytes) const {
+        const auto at = index_.find(path);
+        if (at == index_.end() || !bytes_[at->second])
+            return caisson::ContentOfRead(path, caisson::CollectionRead{}, split, keepBytes);
+        return caisson::ContentOfBytes(path, *bytes_[at->second], split, keepBytes);
+    }
+
+  private:
+    std::vector<std::string> paths_;
+    std::vector<std::optional<std::string>> bytes_;
+    std::map<std::string, std::size_t> index_;
+};
 
 const char* OutcomeName(caisson::EntryOutcome outcome) {
     switch (outcome) {
@@ -170,11 +183,10 @@ val PlanObject(const caisson::Plan& plan) {
 }
 
 val Plan(const val& collections, bool split) {
-    const std::vector<std::string> paths = StoreCollections(collections);
+    const Collections listed(collections);
     std::vector<caisson::CollectionContent> contents;
-    for (const std::string& path : paths)
-        contents.push_back(caisson::ReadForRun(path, split, /*keepBytes=*/false));
-    std::filesystem::remove_all(kWorkFolder);
+    for (const std::string& path : listed.paths())
+        contents.push_back(listed.Read(path, split, /*keepBytes=*/false));
     return PlanObject(caisson::PlanRun(std::move(contents), split));
 }
 
@@ -206,9 +218,14 @@ val Make(const val& collections, const val& options) {
                                    : calculatorOption == "ti89" ? &TI89
                                                                 : nullptr;
 
+    const Collections listed(collections);
     caisson::MakeRequest request;
-    request.entries = StoreCollections(collections);
+    request.entries = listed.paths();
+    request.read = [&listed](const std::string& path, bool split) {
+        return listed.Read(path, split, /*keepBytes=*/true);
+    };
     request.folder = kOutFolder;
+    std::filesystem::remove_all(kOutFolder);
     std::filesystem::create_directories(kOutFolder);
     request.split = flag("split");
     if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, kBatchName);
@@ -276,7 +293,7 @@ val Make(const val& collections, const val& options) {
             result.set("batchFile", file);
         }
     }
-    std::filesystem::remove_all(kWorkFolder);
+    std::filesystem::remove_all(kOutFolder);
     return result;
 }
 
