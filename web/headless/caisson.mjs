@@ -15,6 +15,10 @@ const caisson = await createCaisson({
 });
 caisson.useHostFiles();
 const run = caisson.runHeadless(process.argv.slice(2));
+process.exitCode = run.status;
+process.stdout.on('error', () => {
+  process.stderr.write('caisson.mjs: cannot write the report to standard output\n');
+  process.exitCode = 1;
+});
 process.stdout.write(run.out);
 process.stderr.write(run.err);
-process.exitCode = run.status;

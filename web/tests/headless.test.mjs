@@ -2,6 +2,7 @@
 // --92) on the same collections: the same files, byte for byte, the same
 // report, messages and exit status.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -14,6 +15,7 @@ import {
   runCalcwrap,
   runHeadless,
   temporaryFolder,
+  webDir as builtWeb,
 } from './collections.mjs';
 
 // A collection of about size bytes: levels of 8 rows of 12 tiles.
@@ -116,4 +118,20 @@ test('an existing file is replaced by a whole new one, its mode kept', () => {
   assert.notEqual(now.ino, inode);
   assert.equal(now.mode & 0o777, 0o640);
   assert.deepEqual(Object.keys(filesIn(path.join(webDir, 'out'))), ['crates00.89y', 'crates00.txt']);
+});
+
+test('a report that cannot be written ends with status 1, as caisson-cli', () => {
+  const statusOf = (program, args, cwd) => {
+    const full = fs.openSync('/dev/full', 'w');
+    try {
+      const result = spawnSync(program, args, { cwd, stdio: ['ignore', full, 'pipe'], encoding: 'latin1' });
+      return { status: result.status, err: result.stderr };
+    } finally {
+      fs.closeSync(full);
+    }
+  };
+  const expected = statusOf(caissonCli, ['--wrap', 'out', '../in/small.slc'], workFolder('fullcli'));
+  const actual = statusOf(process.execPath, [path.join(builtWeb, 'caisson.mjs'), 'out', '../in/small.slc'], workFolder('fullweb'));
+  assert.equal(expected.status, 1);
+  assert.deepEqual(actual, { status: 1, err: asHeadless(expected.err) });
 });
