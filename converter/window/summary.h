@@ -1,7 +1,6 @@
 #pragma once
-// What a Make did, in a few sentences for the Info page: the level texts and
-// calculator files written and where, the collections skipped and why, and
-// what would help.
+// What a Make did, in a few sentences for the Info page: the core's summary
+// (caisson/summary.h) as the window shows it.
 
 #include <QString>
 #include <cstddef>
