@@ -21,7 +21,6 @@
 #include "caisson/names.h"
 #include "caisson/palette.h"
 #include "caisson/plan.h"
-#include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "headless.h"
 #include "inprocess_wrap.h"
@@ -33,11 +32,9 @@ namespace web {
 namespace {
 
 // Where the collections of a call seem to be (no file is there), and the
-// folder of the module's in-memory file system where a Make writes into a
-// folder named as the page names it (the summary says it).
+// folder of the module's in-memory file system where a Make writes.
 constexpr const char* kInFolder = "/caisson/in";
 constexpr const char* kOutFolder = "/caisson/out";
-constexpr const char* kShownFolder = "calculator files";
 constexpr const char* kBatchName = "crates.bat";
 
 val Bytes(std::string_view bytes) {
@@ -227,14 +224,11 @@ val Make(const val& collections, const val& options) {
     request.read = [&listed](const std::string& path, bool split) {
         return listed.Read(path, split, /*keepBytes=*/true);
     };
-    request.folder = options.isUndefined() || options["folder"].isUndefined()
-                         ? std::string(kShownFolder)
-                         : PlainName(options["folder"].as<std::string>());
+    request.folder = kOutFolder;
     std::filesystem::remove_all(kOutFolder);
-    std::filesystem::create_directories(caisson::JoinPath(kOutFolder, request.folder));
-    std::filesystem::current_path(kOutFolder);
+    std::filesystem::create_directories(kOutFolder);
     request.split = flag("split");
-    if (flag("batch")) request.batchFile = caisson::JoinPath(request.folder, kBatchName);
+    if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, kBatchName);
     if (calculator) {
         request.calcwrap = "calcwrap";
         request.calculatorExtension = std::string(calculator->extension);
@@ -247,14 +241,12 @@ val Make(const val& collections, const val& options) {
     val result = val::object();
     ReportLines report;
     caisson::MakeRecord made;
-    bool refused = false;
     result.set("refusal", val::null());
     try {
         made = caisson::MakeFiles(request, report);
     } catch (const caisson::ERunRefused& refusal) {
         result.set("refusal", std::string(refusal.what()));
         made.plan = caisson::Plan{};
-        refused = true;
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
     }
@@ -271,7 +263,7 @@ val Make(const val& collections, const val& options) {
         val file = val::object();
         file.set("fileNumber", n);
         file.set("name", name);
-        file.set("bytes", Bytes(ReadFile(caisson::JoinPath(request.folder, name)).value_or("")));
+        file.set("bytes", Bytes(ReadFile(caisson::JoinPath(kOutFolder, name)).value_or("")));
         levelTexts.call<void>("push", file);
     }
     result.set("levelTexts", levelTexts);
@@ -285,25 +277,12 @@ val Make(const val& collections, const val& options) {
         file.set("name", name);
         file.set("ok", wrap.outcome.ok);
         file.set("message", wrap.outcome.message);
-        const auto bytes = ReadFile(caisson::JoinPath(request.folder, name));
+        const auto bytes = ReadFile(caisson::JoinPath(kOutFolder, name));
         file.set("bytes", wrap.outcome.ok && bytes ? Bytes(*bytes) : val::null());
         calculatorFiles.call<void>("push", file);
     }
     result.set("calculatorFiles", calculatorFiles);
     result.set("wrapsFailed", made.WrapsFailed());
-
-    // The same list in split mode, for the summary's hint.
-    std::size_t splitWouldConvert = 0;
-    if (!request.split && made.Count(caisson::EntryOutcome::Oversize) > 0) {
-        std::vector<caisson::CollectionContent> contents;
-        for (const std::string& path : listed.paths())
-            contents.push_back(listed.Read(path, true, /*keepBytes=*/false));
-        splitWouldConvert = caisson::SplitWouldConvert(
-            made.plan, caisson::PlanRun(std::move(contents), /*split=*/true));
-    }
-    result.set("summary", refused ? val::null()
-                                  : val(caisson::MakeSummary(made, splitWouldConvert,
-                                                             request.calculatorExtension)));
 
     result.set("batchFile", val::null());
     if (request.batchFile && made.complete && !made.error) {
@@ -314,7 +293,6 @@ val Make(const val& collections, const val& options) {
             result.set("batchFile", file);
         }
     }
-    std::filesystem::current_path("/");
     std::filesystem::remove_all(kOutFolder);
     return result;
 }

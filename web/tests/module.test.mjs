@@ -97,19 +97,6 @@ test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
   ]);
 });
 
-test('make: the summary as the window shows it', () => {
-  const made = caisson.make(list, { calculator: 'ti92', folder: 'for/my TI' });
-  const kilobytes = Math.ceil(made.calculatorFiles.reduce((sum, f) => sum + f.bytes.length, 0) / 1024);
-  assert.equal(made.summary, [
-    '2 level texts written to my TI.',
-    '2 calculator files made.',
-    '3 collections skipped: 2 oversize, 1 unreadable.',
-    'Split large collections (Options menu) would convert 1 of them.',
-    `Upload the 2 files crates02.9xy \u2026 crates04.9xy (${kilobytes} KB) with your calculator's link software.`,
-  ].join('\n'));
-  assert.equal(caisson.make(Array(257).fill(list[2]), {}).summary, null);
-});
-
 test('make: TI-92 Plus files, or none, and a refusal', () => {
   const ti92 = caisson.make(list.slice(2, 3), { calculator: 'ti92' });
   assert.deepEqual(ti92.calculatorFiles.map((f) => f.name), ['crates00.9xy']);

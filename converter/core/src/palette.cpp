@@ -1,28 +1,29 @@
 #include "caisson/palette.h"
 
+#include "caisson/squares.h"
+
 namespace caisson {
 
 Tile TileOf(char c) {
-    switch (c) {
-        case '#':
+    switch (SquareOf(c)) {
+        case Square::Wall:
             return Tile::Wall;
-        case ' ':
-        case '-':
-        case '_':
+        case Square::Floor:
             return Tile::Floor;
-        case '.':
+        case Square::Goal:
             return Tile::Goal;
-        case '$':
+        case Square::Box:
             return Tile::Box;
-        case '*':
+        case Square::BoxOnGoal:
             return Tile::BoxOnGoal;
-        case '@':
+        case Square::Player:
             return Tile::Player;
-        case '+':
+        case Square::PlayerOnGoal:
             return Tile::PlayerOnGoal;
-        default:
-            return Tile::Unknown;
+        case Square::Unknown:
+            break;
     }
+    return Tile::Unknown;
 }
 
 Rgb ColourOf(Tile tile) {

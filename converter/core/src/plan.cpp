@@ -1,6 +1,7 @@
 #include "caisson/plan.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -110,12 +111,16 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     plan.split = split;
     plan.withBytes = true;
     if (collections.size() > MaxEntries) plan.refusal = TooManyCollections(collections.size());
+    std::map<std::string, std::size_t> listed;
+    for (const CollectionContent& collection : collections) ++listed[collection.path];
     std::size_t next = 0;
     for (std::size_t i = 0; i < collections.size(); ++i) {
         CollectionContent& collection = collections[i];
+        const bool listedTwice = listed[collection.path] > 1;
         PlannedEntry entry;
         entry.path = std::move(collection.path);
         entry.summary = std::move(collection.summary);
+        entry.listedTwice = listedTwice;
         Decide(entry, split);
         entry.firstFileNumber = next;
         next += entry.fileNumbers;

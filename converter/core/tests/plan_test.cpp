@@ -148,6 +148,15 @@ TEST(Plan, EntriesSayWhyTheyGiveNoLevelText) {
     for (const PlannedNumber& number : split.numbers) EXPECT_LE(number.size, MaxLevelTextSize);
 }
 
+TEST(Plan, EntriesListedTwiceAreConvertedEachTimeAndMarked) {
+    const Plan plan = PlanOf({"small", "none", "small", "gone", "gone", "two"}, false);
+    std::vector<bool> twice;
+    for (const PlannedEntry& entry : plan.entries) twice.push_back(entry.listedTwice);
+    EXPECT_EQ(twice, (std::vector<bool>{true, false, true, true, true, false}));
+    EXPECT_EQ(plan.entries[2].outcome, EntryOutcome::Converted);
+    EXPECT_EQ(plan.total, 4);
+}
+
 TEST(Plan, RefusesMoreThan256LevelTextsWithSkippedEntriesCountingOne) {
     // 253 one-text entries, one unreadable and one oversize (one number
     // each), then two parts: 257 numbers.

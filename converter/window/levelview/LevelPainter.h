@@ -1,8 +1,9 @@
 #pragma once
 // Draws a level's rows as a picture, with vector shapes only, so that it is
-// sharp at any size and scale factor. The tiles, what lies outside the level
-// and the colours are the core's palette (caisson/palette.h); an unknown tile
-// is drawn with a question mark.
+// sharp at any size and scale factor. The tiles (the squares of
+// caisson/squares.h), what lies outside the level and the colours are the
+// core's palette (caisson/palette.h); a character the game does not know is
+// an unknown tile: magenta with a question mark.
 
 #include <QColor>
 #include <QPainter>

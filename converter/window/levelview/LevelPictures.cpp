@@ -195,6 +195,8 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     Caption->setTextFormat(Qt::PlainText);
     Caption->setContentsMargins(6, 4, 6, 4);
     Caption->setMinimumWidth(1);
+    Caption->setWordWrap(true);
+    connect(Caption, &QLabel::linkActivated, this, [this] { emit SplitModeWanted(); });
 
     Thumbnails = new QListView;
     Thumbnails->setObjectName("LevelThumbnails");
@@ -223,6 +225,9 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     connect(list_, &QListWidget::currentItemChanged, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] { ShowCurrentEntry(); });
+    connect(list_, &FileListBox::Replanned, this, [this] {
+        if (shownItem_ && shownItem_ == list_->currentItem()) ShowCaption();
+    });
     ShowCurrentEntry();
 }
 
@@ -242,9 +247,17 @@ void LevelPicturesPane::ShowCurrentEntry() {
     list_->SetSummary(list_->row(item), preview.summary);
     model_->SetLevels(std::make_shared<const caisson::CollectionLevels>(std::move(preview.levels)));
 
-    const caisson::CollectionSummary& s = preview.summary;
-    const QString name = vcl::DisplayText(caisson::ExtractFileName(path));
-    Viewer->CollectionName = name;
+    Viewer->CollectionName = vcl::DisplayText(caisson::ExtractFileName(path));
+    ShowCaption();
+    if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+}
+
+void LevelPicturesPane::ShowCaption() {
+    const int row = list_->currentRow();
+    const caisson::PlannedEntry* planned = list_->PlannedEntryAt(row);
+    if (!planned) return;
+    const caisson::CollectionSummary& s = planned->summary;
+    const QString name = vcl::DisplayText(caisson::ExtractFileName(list_->Path(row)));
     QString caption;
     if (s.fit == caisson::CollectionFit::Unreadable)
         caption = QStringLiteral("%1 cannot be read.").arg(name);
@@ -254,11 +267,12 @@ void LevelPicturesPane::ShowCurrentEntry() {
         caption = QStringLiteral("%1 holds no levels.").arg(name);
     else
         caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
-    const caisson::PlannedEntry* planned = list_->PlannedEntryAt(list_->row(item));
-    if (planned && planned->outcome == caisson::EntryOutcome::Oversize) {
+    bool offer = false;
+    if (planned->outcome == caisson::EntryOutcome::Oversize) {
         caption += QStringLiteral("%1 Oversize: Make skips it.")
                        .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
-        if (!list_->SplitMode() && s.scanned && !s.parts.empty())
+        offer = !list_->SplitMode() && s.scanned && !s.parts.empty();
+        if (offer)
             caption += s.parts.size() == 1 ? QStringLiteral(
                                                  " Split large collections (Options menu) would "
                                                  "convert it.")
@@ -267,9 +281,12 @@ void LevelPicturesPane::ShowCurrentEntry() {
                                                  "convert it in %1 parts.")
                                                  .arg(s.parts.size());
     }
-    Caption->setText(caption);
-    Caption->setToolTip(vcl::DisplayText(path));
-    if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+    // The offer is a link that turns split mode on.
+    Caption->setTextFormat(offer ? Qt::RichText : Qt::PlainText);
+    Caption->setText(offer ? caption.toHtmlEscaped() +
+                                 QStringLiteral(" <a href=\"split\">%1</a>").arg(kTurnSplitOn)
+                           : caption);
+    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
 }
 
 void LevelPicturesPane::ViewCurrentLevel() {

@@ -1,14 +1,8 @@
 #pragma once
-// How a level looks, in standard notation, for every painter of level
-// pictures (the window's and the web page's): which tile each byte of a row
-// is, which cells lie outside the level, and the colour of each tile kind.
-//
-//   #            wall
-//   blank - _    floor (left blank outside the walls)
-//   .            goal
-//   $  *         box, box on a goal
-//   @  +         player, player on a goal
-//   anything else  an unknown tile
+// How a level looks, for every painter of level pictures (the window's and
+// the web page's): which tile each byte of a row is (the game's square of
+// caisson/squares.h; a character the game does not know is an unknown tile),
+// which cells lie outside the level, and the colour of each tile kind.
 //
 // Columns are bytes: a row's n-th byte is in column n.
 

@@ -58,6 +58,9 @@ struct PlannedEntry {
     std::size_t fileNumbers = 1;
     std::size_t levelTexts = 0;  // 0 when skipped; more than 1 when cut into parts
     std::int32_t levels = 0;     // as the report counts them: 0 when skipped
+    // Another entry names the same path. The run converts each entry as
+    // listed, so the collection's levels come twice.
+    bool listedTwice = false;
 
     std::size_t LastFileNumber() const { return firstFileNumber + fileNumbers - 1; }
     // Converted, though the scanner found no level in it: its level text
