@@ -287,5 +287,37 @@ TEST(MakeFiles, NoOutputMayBeAListedCollection) {
     }
 }
 
+// Bytes already in memory are judged as a file of those bytes is: the same
+// summary, the same level texts, at the limits of both modes.
+TEST(ContentOfBytes, IsWhatReadingAFileOfThoseBytesGives) {
+    TempDir dir;
+    const std::string fits = SizedLevels({40000, 25000}).collection;
+    const std::string parts = SizedLevels({40000, 40000, 40000}).collection;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"fits", fits},
+        {"exactly the limit", testing::Padded(fits, MaxCollectionSize)},
+        {"one byte over", testing::Padded(fits, MaxCollectionSize + 1)},
+        {"in parts", parts},
+        {"no levels", "<SokobanLevels/>\r\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "c.slc", c.bytes);
+        for (bool split : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (split ? ", split" : ""));
+            const CollectionContent fromFile = ReadForRun(dir / "c.slc", split);
+            const CollectionContent fromBytes = ContentOfBytes(dir / "c.slc", c.bytes, split);
+            EXPECT_EQ(fromBytes.summary.fit, fromFile.summary.fit);
+            EXPECT_EQ(fromBytes.summary.size, fromFile.summary.size);
+            EXPECT_EQ(fromBytes.summary.levelCount, fromFile.summary.levelCount);
+            EXPECT_EQ(fromBytes.summary.splitParts, fromFile.summary.splitParts);
+            EXPECT_EQ(fromBytes.levelTexts, fromFile.levelTexts);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace caisson

@@ -5,94 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "caisson/squares.h"
-
 namespace levelview {
 
 namespace {
 
-enum class Tile : std::uint8_t {
-    None,
-    Floor,
-    Wall,
-    Goal,
-    Box,
-    BoxOnGoal,
-    Player,
-    PlayerOnGoal,
-    Unknown
-};
-
-Tile TileOf(char c) {
-    switch (caisson::SquareOf(c)) {
-        case caisson::Square::Wall:
-            return Tile::Wall;
-        case caisson::Square::Floor:
-            return Tile::Floor;
-        case caisson::Square::Goal:
-            return Tile::Goal;
-        case caisson::Square::Box:
-            return Tile::Box;
-        case caisson::Square::BoxOnGoal:
-            return Tile::BoxOnGoal;
-        case caisson::Square::Player:
-            return Tile::Player;
-        case caisson::Square::PlayerOnGoal:
-            return Tile::PlayerOnGoal;
-        case caisson::Square::Unknown:
-            break;
-    }
-    return Tile::Unknown;
-}
-
-// The level as a grid of tiles; cells past the end of a row are None.
-// Floor that can be reached from the grid's edge without crossing a wall is
-// outside the level and becomes None too.
-class Grid {
-  public:
-    Grid(const LevelRows& rows, std::size_t columns)
-        : columns_(columns), rows_(rows.size()), tiles_(columns * rows.size(), Tile::None) {
-        for (std::size_t r = 0; r < rows_; ++r)
-            for (std::size_t c = 0; c < rows[r].size(); ++c)
-                tiles_[r * columns_ + c] = TileOf(rows[r][c]);
-        ClearOutside();
-    }
-    Tile At(std::size_t row, std::size_t column) const { return tiles_[row * columns_ + column]; }
-
-  private:
-    void ClearOutside() {
-        std::vector<bool> outside(tiles_.size(), false);
-        std::vector<std::size_t> todo;
-        auto reach = [&](std::size_t r, std::size_t c) {
-            const std::size_t i = r * columns_ + c;
-            if (outside[i] || tiles_[i] == Tile::Wall) return;
-            outside[i] = true;
-            todo.push_back(i);
-        };
-        for (std::size_t r = 0; r < rows_; ++r) {
-            reach(r, 0);
-            reach(r, columns_ - 1);
-        }
-        for (std::size_t c = 0; c < columns_; ++c) {
-            reach(0, c);
-            reach(rows_ - 1, c);
-        }
-        while (!todo.empty()) {
-            const std::size_t i = todo.back();
-            todo.pop_back();
-            const std::size_t r = i / columns_, c = i % columns_;
-            if (r > 0) reach(r - 1, c);
-            if (r + 1 < rows_) reach(r + 1, c);
-            if (c > 0) reach(r, c - 1);
-            if (c + 1 < columns_) reach(r, c + 1);
-        }
-        for (std::size_t i = 0; i < tiles_.size(); ++i)
-            if (outside[i] && tiles_[i] == Tile::Floor) tiles_[i] = Tile::None;
-    }
-
-    std::size_t columns_, rows_;
-    std::vector<Tile> tiles_;
-};
+using caisson::Tile;
 
 QColor Darker(const QColor& colour, int factor = 160) {
     return colour.darker(factor);
@@ -193,8 +110,6 @@ void PaintUnknown(QPainter& p, const QRectF& cell, bool detailed) {
     p.drawRect(cell.adjusted(half, half, -half, -half));
 }
 
-constexpr std::size_t kMostCells = std::size_t{1} << 22;
-
 }  // namespace
 
 qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows) {
@@ -208,8 +123,8 @@ void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
                 std::size_t columns) {
     const qreal tile = TileSize(target.size(), columns, rows.size());
     // A level of millions of cells is no level; it is not drawn.
-    if (tile <= 0 || columns * rows.size() > kMostCells) return;
-    const Grid grid(rows, columns);
+    if (tile <= 0 || columns * rows.size() > caisson::MostLevelCells) return;
+    const caisson::TileGrid grid(rows, columns);
     // Centred, on whole pixels.
     const QPointF origin(
         std::round(target.left() + (target.width() - tile * static_cast<qreal>(columns)) / 2),

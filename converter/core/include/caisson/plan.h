@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caisson/collection.h"
@@ -117,6 +118,12 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split);
 // (MaxCollectionSize, or MaxSplitCollectionSize in split mode), scans it and
 // cuts it as the mode asks. keepBytes false keeps only the summary.
 CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes = true);
+
+// The same for a collection whose bytes are already in memory (a file a
+// browser has read): the size rules are those of reading a file of those
+// bytes.
+CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes, bool split,
+                                 bool keepBytes = true);
 
 // The same for a collection already read (ReadCollection with the mode's
 // limit).
