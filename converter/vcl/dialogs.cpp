@@ -16,11 +16,16 @@
 namespace vcl {
 namespace {
 
+// A dialog opened while a modal one shows (a question during a run's
+// progress dialog) belongs to that one: a window manager stacks it above its
+// parent, so it cannot open hidden behind the dialog that waits for it.
 QWidget* DialogParent(const QObject* owner) {
     for (const QObject* o = owner; o; o = o->parent()) {
         if (auto* widget = qobject_cast<const QWidget*>(o)) return const_cast<QWidget*>(widget);
     }
-    return QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return Application.MainForm();
 }
 
 QString StartPath(const std::string& fileName) {

@@ -1,5 +1,6 @@
 #include "vcl/progress.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <algorithm>
@@ -25,6 +26,12 @@ bool& CancelAtPoll() {
     return cancel;
 }
 
+// QProgressDialog would show itself from a timer of its own, even over a
+// question the run asks meanwhile, hiding that question behind it. It is
+// shown here instead, between steps, and only while no other dialog waits
+// for the user.
+constexpr int kNeverByItself = std::numeric_limits<int>::max();
+
 }  // namespace
 
 void seam::CancelProgressAt(std::size_t step) {
@@ -42,10 +49,16 @@ bool TProgress::PollCancelled() {
         return cancelled_;
     }
     if (dialog_) {
-        if (!dialog_->isVisible() && started_.elapsed() >= kShowAfterMs) dialog_->show();
+        ShowWhenDue();
         cancelled_ = cancelled_ || dialog_->wasCanceled();
     }
     return cancelled_;
+}
+
+void TProgress::ShowWhenDue() {
+    if (dialog_->isVisible() || started_.elapsed() < kShowAfterMs) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != dialog_.get()) return;
+    dialog_->show();
 }
 
 TProgress::TProgress(QWidget* owner, const QString& caption) {
@@ -54,7 +67,9 @@ TProgress::TProgress(QWidget* owner, const QString& caption) {
     dialog_ = std::make_unique<QProgressDialog>(owner);
     dialog_->setWindowTitle(caption);
     dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->setMinimumDuration(kShowAfterMs);
+    dialog_->setMinimumDuration(kNeverByItself);
+    // Room for the caption in the window manager's title bar.
+    dialog_->setMinimumWidth(dialog_->fontMetrics().horizontalAdvance(caption) + 200);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setValue(0);
@@ -78,9 +93,10 @@ bool TProgress::Step(std::size_t done, std::size_t total) {
     if (dialog_) {
         constexpr std::size_t kMax = std::numeric_limits<int>::max();
         dialog_->setMaximum(static_cast<int>(std::min(total, kMax)));
-        // Setting the value shows the dialog once the minimum duration has
-        // passed and, the dialog being modal, processes pending events.
         dialog_->setValue(static_cast<int>(std::min(done, kMax)));
+        ShowWhenDue();
+        // The window repaints and the Cancel click is taken.
+        if (dialog_->isVisible()) QCoreApplication::processEvents();
         cancelled_ = cancelled_ || dialog_->wasCanceled();
     }
     return !cancelled_;

@@ -33,6 +33,10 @@ class TProgress {
     bool PollCancelled();
 
   private:
+    // Shows the dialog once the run has lasted long enough, unless another
+    // dialog (a question of the run) waits for the user.
+    void ShowWhenDue();
+
     std::unique_ptr<QProgressDialog> dialog_;
     std::size_t steps_ = 0;  // Step calls so far, over every stage
     bool cancelled_ = false;
