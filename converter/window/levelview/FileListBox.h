@@ -1,7 +1,8 @@
 #pragma once
 // The file list of the Files page. Its items stay the collection paths that
 // a run converts (bytes in Qt::UserRole, see vcl::TListBoxStrings); each item
-// also carries what the scanner found in its collection when it was added,
+// also carries what the scanner found in its collection when it was added
+// (read on the thread pool: the entry says "reading…" until it is known),
 // and is drawn with its file numbers, name, size, number of levels and
 // whether the run will convert it, all from the plan of a run over the list
 // as it stands (caisson/plan.h), made again whenever the list or split mode
@@ -9,9 +10,11 @@
 // Alt+Down, dragging); file numbers follow.
 
 #include <QAction>
+#include <QFutureWatcher>
 #include <QListWidget>
 #include <QString>
 #include <string>
+#include <unordered_map>
 
 #include "caisson/levels.h"
 #include "caisson/plan.h"
@@ -27,6 +30,7 @@ class FileListBox : public QListWidget {
         SummaryRole = Qt::UserRole + 1,  // caisson::CollectionSummary
         DetailsRole,                     // QString: "fits · 12 levels · 3.7 KB"
         NumberRole,                      // QString: "04", or "08-11" for four parts
+        EntryIdRole,                     // quint64: tells the entry's reading apart
     };
 
     explicit FileListBox(QWidget* parent = nullptr);
@@ -43,8 +47,11 @@ class FileListBox : public QListWidget {
     // the run makes of them).
     void RefreshDetails();
     // Replaces the details of the entry at row, e.g. after its collection
-    // was read again.
+    // was read again; a reading of it still under way is dropped.
     void SetSummary(int row, const caisson::CollectionSummary& summary);
+    // Whether the entry at row is still being read; whether any entry is.
+    bool Reading(int row) const;
+    bool Reading() const { return !reading_.empty(); }
     // In split mode an entry fits when its level text fits one calculator
     // variable or can be cut into parts that do.
     void SetSplitMode(bool on);
@@ -66,26 +73,39 @@ class FileListBox : public QListWidget {
     };
 
     // The plan of a Make over the list as it stands, made from the entries'
-    // summaries (no level text bytes).
+    // summaries (no level text bytes). An entry still being read stands in
+    // it as unreadable: it is shown as "reading…", and in split mode the
+    // numbers after it are not shown until it is read.
     const caisson::Plan& DisplayPlan() const { return plan_; }
     // The planned entry of row, or null.
     const caisson::PlannedEntry* PlannedEntryAt(int row) const;
     // The entries that are oversize outside split mode and that split mode
-    // would convert.
+    // would convert, among those read.
     std::size_t SplitWouldConvert() const;
 
     // The details line of a planned entry: its fit, then what it holds.
     static QString FitText(const caisson::PlannedEntry& entry);
     static QString HoldsText(const caisson::CollectionSummary& summary);
     static QString NumberText(const caisson::PlannedEntry& entry);
+    static const QString ReadingText;  // "reading…"
     // The tooltip's second line.
     QString FitExplanation(const caisson::PlannedEntry& entry) const;
+
+  signals:
+    // The summary of the entry at row is known (read, or set).
+    void EntryRead(int row);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    using Reader = QFutureWatcher<caisson::CollectionSummary>;
     void SummariseRows(int first, int last);
+    // Starts reading the entry at row on the thread pool.
+    void ReadEntry(int row);
+    void TakeReading(quint64 id);
+    void CancelReading(int first, int last);
+    int RowOf(quint64 id) const;
     void RemoveCurrent();
     void MoveCurrent(int by);
     void ShowDetails(int row);
@@ -97,6 +117,9 @@ class FileListBox : public QListWidget {
     caisson::Plan plan_;
     int batches_ = 0;
     bool replanDue_ = false;
+    int firstReading_ = 0;  // the first row being read, or count()
+    quint64 nextId_ = 1;
+    std::unordered_map<quint64, Reader*> reading_;
 };
 
 }  // namespace levelview

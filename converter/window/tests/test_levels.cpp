@@ -165,7 +165,7 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
     WriteFile(path, Collection(900, 2));
     // Selecting an entry reads its collection again for its pictures; its
     // details come from that reading.
-    Form1->ListBox1->setCurrentRow(1);
+    Select(1);
     QCOMPARE(List()->model()->index(1, 0).data(FileListBox::DetailsRole).toString().left(23),
              QString("oversize · 900 levels ·"));
     QCOMPARE(Pane()->Model().rowCount(), 900);
@@ -251,7 +251,7 @@ void TestLevels::numbersCaptionAndSummaryAgreeWithMake() {
         return painted;
     };
     auto caption = [](int row) {
-        Form1->ListBox1->setCurrentRow(row);
+        Select(row);
         return Pane()->Caption->text();
     };
     // The first number of each entry's report line, in list order.
@@ -348,18 +348,18 @@ void TestLevels::picturesOfTheSelectedEntry() {
               "</LevelCollection>");
     const std::string missing = Path(folder) + "/missing.slc";
     Open({rooms, missing});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     QCOMPARE(pane->Model().rowCount(), 2);
     QCOMPARE(pane->Model().index(0).data().toString(), QString("1: 5 × 3"));
     QCOMPARE(pane->Model().index(1).data().toString(), QString("2: 3 × 2"));
     QCOMPARE(pane->Caption->text(), QString("rooms.slc: 2 levels"));
 
-    Form1->ListBox1->setCurrentRow(1);
+    Select(1);
     QCOMPARE(pane->Model().rowCount(), 0);
     QCOMPARE(pane->Caption->text(), QString("missing.slc cannot be read."));
 
     // Removing the entry shown, and Clear, take its pictures away.
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     Click("ToolButton3");
     QCOMPARE(pane->Model().rowCount(), 0);
 }
@@ -373,7 +373,7 @@ void TestLevels::sizeUnderAPictureFromItsLongestRow() {
               "</Level>\n<Level Id=\"b\"><L>#######</L>\n<L>#+#</L></Level>\n"
               "<Level Id=\"c\"><L>##</L>\n<L>#.@$#</L></Level>\n</LevelCollection>");
     Open({path});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     QCOMPARE(Pane()->Model().rowCount(), 3);
     QCOMPARE(Pane()->Model().index(0).data().toString(), QString("1: 6 × 3"));
     QCOMPARE(Pane()->Model().index(1).data().toString(), QString("2: 7 × 2"));
@@ -385,7 +385,7 @@ void TestLevels::viewerStepsThroughLevels() {
     const std::string path = Path(folder) + "/many.slc";
     WriteFile(path, Collection(30, 2));
     Open({path});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     levelview::LevelPicturesPane* pane = Pane();
     QCOMPARE(pane->Model().rowCount(), 30);
 
