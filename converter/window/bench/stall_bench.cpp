@@ -1,8 +1,9 @@
 // How long the window's thread is kept from its events while the window
 // lists, reads and shows large collections, with the real window (offscreen
 // platform unless one is given). A heartbeat timer ticks every 5 ms on the
-// window's thread; the longest gap between two ticks is the longest stall.
-// Prints milliseconds:
+// window's thread; the longest gap between two ticks is the longest stall,
+// and the most CPU time the thread used within one gap tells its own work
+// apart from waiting for a core on a busy machine. Prints milliseconds:
 //
 //   stall_bench generate FOLDER   writes large-levels.slc (12 levels of
 //                                 2048 x 2048, 48 MB) and tiny-levels.slc
@@ -17,6 +18,8 @@
 //                                 then the stalls until every entry is read
 //
 // bench/window-stalls.sh runs them all.
+
+#include <time.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -99,7 +102,15 @@ void WriteTinyLevels(const std::string& path) {
     std::printf("%s: %zu levels, %zu bytes\n", path.c_str(), count, size);
 }
 
-// Ticks every 5 ms on the window's thread and keeps the longest gap.
+// The CPU time of the calling thread.
+Clock::duration ThreadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Ticks every 5 ms on the window's thread and keeps the longest gap, in
+// wall-clock time and in the thread's CPU time.
 class Heartbeat {
   public:
     Heartbeat() {
@@ -109,27 +120,33 @@ class Heartbeat {
     }
     void Start() {
         last_ = Clock::now();
+        lastCpu_ = ThreadCpu();
         timer_.start();
     }
-    // The longest gap since the last call, in ms.
-    double TakeLongest() {
+    // The longest gap since the last call, in ms: "wall ms (cpu ms)".
+    std::string TakeLongest() {
         Tick();
-        const double longest = Ms(longest_);
-        longest_ = {};
-        return longest;
+        char text[64];
+        std::snprintf(text, sizeof text, "%8.1f ms (cpu %6.1f ms)", Ms(longest_), Ms(longestCpu_));
+        longest_ = longestCpu_ = {};
+        return text;
     }
     std::function<void()> onTick;
 
   private:
     void Tick() {
         const Clock::time_point now = Clock::now();
+        const Clock::duration cpu = ThreadCpu();
         longest_ = std::max(longest_, now - last_);
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
         if (onTick) onTick();
     }
     QTimer timer_;
     Clock::time_point last_;
-    Clock::duration longest_{};
+    Clock::duration lastCpu_{};
+    Clock::duration longest_{}, longestCpu_{};
 };
 
 levelview::FileListBox* List() {
@@ -160,8 +177,8 @@ void Phase(Heartbeat& heartbeat, const char* what, const std::function<void()>& 
     limit.restart();
     while (limit.elapsed() < settleMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    std::printf("%-34s %9.1f ms to done, longest stall %8.1f ms\n", what, took,
-                heartbeat.TakeLongest());
+    std::printf("%-34s %9.1f ms to done, longest stall %s\n", what, took,
+                heartbeat.TakeLongest().c_str());
     std::fflush(stdout);
 }
 
@@ -259,9 +276,8 @@ int Start(int argc, char* argv[]) {
         heartbeat->onTick = [&] {
             if (!EntriesRead()) return;
             heartbeat->onTick = nullptr;
-            std::printf("%-34s %9.1f ms to done, longest stall %8.1f ms\n",
-                        "start: every entry read", Ms(Clock::now() - shown),
-                        heartbeat->TakeLongest());
+            std::printf("%-34s %9.1f ms to done, longest stall %s\n", "start: every entry read",
+                        Ms(Clock::now() - shown), heartbeat->TakeLongest().c_str());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, [heartbeat] {
                 delete heartbeat;

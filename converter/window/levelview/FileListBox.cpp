@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 
@@ -133,6 +134,12 @@ class EntryDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+QThreadPool& ReadingPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) pool = new QThreadPool(QCoreApplication::instance());
+    return *pool;
+}
+
 const QString FileListBox::ReadingText = QStringLiteral("reading…");
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
@@ -210,7 +217,7 @@ void FileListBox::ReadEntry(int row) {
     });
     reader->setFuture(QtConcurrent::task(&caisson::SummariseCollectionFile)
                           .withArguments(Path(row))
-                          .onThreadPool(*QThreadPool::globalInstance())
+                          .onThreadPool(ReadingPool())
                           .spawn());
 }
 

@@ -21,7 +21,15 @@
 
 Q_DECLARE_METATYPE(caisson::CollectionSummary)
 
+class QThreadPool;
+
 namespace levelview {
+
+// The threads that read collections and paint large levels for the window,
+// a pool of its own: Qt's raster painting hands parts of large fills to the
+// global pool and waits for them on the window's thread. The pool goes with
+// the application object. Window's thread only.
+QThreadPool& ReadingPool();
 
 class FileListBox : public QListWidget {
     Q_OBJECT

@@ -169,7 +169,7 @@ const QImage* LevelPictureCache::Picture(int index, QSize size, qreal scale) {
                            return LevelPicture(levels->Rows(i), levels->ColumnCount(i), size,
                                                scale);
                        })
-                           .onThreadPool(*QThreadPool::globalInstance())
+                           .onThreadPool(ReadingPool())
                            .withPriority(kPicturePriority)
                            .spawn());
     return nullptr;
@@ -294,7 +294,11 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     Thumbnails->setObjectName("LevelThumbnails");
     Thumbnails->setModel(model_);
     Thumbnails->setItemDelegate(new ThumbnailDelegate(model_, Thumbnails));
-    Thumbnails->setViewMode(QListView::IconMode);
+    Thumbnails->setViewMode(QListView::ListMode);
+    Thumbnails->setFlow(QListView::LeftToRight);
+    Thumbnails->setWrapping(true);
+    Thumbnails->setLayoutMode(QListView::Batched);
+    Thumbnails->setBatchSize(100000);
     Thumbnails->setMovement(QListView::Static);
     Thumbnails->setResizeMode(QListView::Adjust);
     Thumbnails->setUniformItemSizes(true);
@@ -358,7 +362,7 @@ void LevelPicturesPane::ShowCurrentEntry() {
                           return std::make_shared<caisson::CollectionPreview>(
                               caisson::PreviewCollectionFile(path));
                       })
-                          .onThreadPool(*QThreadPool::globalInstance())
+                          .onThreadPool(ReadingPool())
                           .withPriority(kPreviewPriority)
                           .spawn());
 }
