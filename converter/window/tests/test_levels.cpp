@@ -1,12 +1,14 @@
 // The Files page's details and pictures: tiles drawn in their places, what
-// each entry shows, Remove and reorder as Make sees them, and the level
-// pictures and viewer of the selected entry.
+// each entry shows, Remove and reorder as Make sees them, the level
+// pictures and viewer of the selected entry, and all of it while the
+// collections are still being read.
 
 #include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QSignalSpy>
 #include <filesystem>
 
 #include "fixture.h"
@@ -36,6 +38,13 @@ class TestLevels : public QObject {
     void picturesOfTheSelectedEntry();
     void sizeUnderAPictureFromItsLongestRow();
     void viewerStepsThroughLevels();
+    void entryShowsReadingThenItsDetails();
+    void splitModeNumbersAfterAnEntryBeingRead();
+    void removeAndClearWhileEntriesAreRead();
+    void makeWhileEntriesAreRead();
+    void largeLevelPaintsNoMoreCellsThanPixels_data();
+    void largeLevelPaintsNoMoreCellsThanPixels();
+    void largeLevelPictureIsPaintedAhead();
 };
 
 namespace {
@@ -56,6 +65,52 @@ const levelview::LevelRows kEveryTile = {
     "  ####### ",
 };
 constexpr int kTile = 16;
+
+// Clicks Open with paths and does not wait for them to be read.
+void StartOpening(const std::vector<std::string>& paths) {
+    vcl::seam::AnswerOpen(paths);
+    Click("ToolButton1");
+}
+
+QString Details(int row) {
+    return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
+}
+
+QStringList Numbers() {
+    QStringList numbers;
+    for (int row = 0; row < List()->count(); ++row)
+        numbers << List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
+    return numbers;
+}
+
+bool HasColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).name() == colour.name()) return true;
+    return false;
+}
+
+// A level of rows × columns tiles walled round: its left half wall, its
+// right half floor.
+std::vector<std::string> HalfWallLevel(std::size_t columns, std::size_t rows) {
+    std::vector<std::string> level(rows, std::string(columns, ' '));
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (r == 0 || r + 1 == rows || c + 1 == columns || c < columns / 2) level[r][c] = '#';
+        }
+    }
+    return level;
+}
+
+std::string CollectionOf(const std::vector<std::vector<std::string>>& levels) {
+    std::string text = "<LevelCollection>\n";
+    for (const auto& level : levels) {
+        text += "<Level Id=\"x\">\n";
+        for (const std::string& row : level) text += "<L>" + row + "</L>\n";
+        text += "</Level>\n";
+    }
+    return text + "</LevelCollection>\n";
+}
 
 // text with blanks after it, size bytes in all.
 std::string Padded(std::string text, std::size_t size) {
@@ -421,6 +476,208 @@ void TestLevels::viewerStepsThroughLevels() {
     QTest::mouseDClick(pane->Thumbnails->viewport(), Qt::LeftButton, {}, item.center());
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->Level(), 2);
+}
+
+// Nothing read on the thread pool comes in before the window's thread takes
+// its events again: right after Open every entry says "reading…".
+void TestLevels::entryShowsReadingThenItsDetails() {
+    TempFolder folder;
+    const std::string path = Path(folder) + "/c.slc";
+    WriteFile(path, Padded(Collection(3, 2), 2048));
+    StartOpening({path});
+    QSignalSpy read(List(), &FileListBox::EntryRead);
+    const QModelIndex entry = List()->model()->index(0, 0);
+    QVERIFY(List()->Reading(0));
+    QCOMPARE(Details(0), QString("reading…"));
+    QCOMPARE(entry.data(FileListBox::NumberRole).toString(), QString("00"));
+    QCOMPARE(entry.data(Qt::ToolTipRole).toString(), QString::fromStdString(path) + "\nreading…");
+
+    QTRY_COMPARE(Details(0), QString("fits · 3 levels · 2.0 KB"));
+    QCOMPARE(read.count(), 1);
+    QVERIFY(!List()->Reading());
+    QVERIFY(entry.data(Qt::ToolTipRole).toString().contains("Make writes"));
+
+    // The pictures of the selected entry too.
+    Form1->ListBox1->setCurrentRow(0);
+    QVERIFY(Pane()->Reading());
+    QCOMPARE(Pane()->Caption->text(), QString("c.slc: reading…"));
+    QCOMPARE(Pane()->Model().rowCount(), 0);
+    QTRY_COMPARE(Pane()->Caption->text(), QString("c.slc: 3 levels"));
+    QCOMPARE(Pane()->Model().rowCount(), 3);
+}
+
+// Without split mode every entry takes one file number, read or not; in
+// split mode the numbers after an entry being read wait for it.
+void TestLevels::splitModeNumbersAfterAnEntryBeingRead() {
+    TempFolder folder;
+    const std::string small = Path(folder) + "/small.slc";
+    const std::string big = Path(folder) + "/big.slc";  // two parts in split mode
+    WriteFile(small, Collection(2, 2));
+    WriteFile(big, Collection(3000, 4));
+
+    StartOpening({small, big, small});
+    QCOMPARE(Numbers(), (QStringList{"00", "01", "02"}));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00", "01", "02"}));
+
+    Click("ToolButton3");
+    Form1->SplitLargeCollections1->trigger();
+    StartOpening({small, big, small});
+    QCOMPARE(Numbers(), (QStringList{"00", "", ""}));
+    QCOMPARE(Details(1), QString("reading…"));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00", "01-02", "03"}));
+    QVERIFY2(Details(1).startsWith("fits in 2 parts"), qPrintable(Details(1)));
+}
+
+// What was being read for an entry removed, or for a list cleared, never
+// lands on another entry or in the pictures.
+void TestLevels::removeAndClearWhileEntriesAreRead() {
+    TempFolder folder;
+    const std::string big = Path(folder) + "/big.slc";
+    const std::string small = Path(folder) + "/small.slc";
+    WriteFile(big, Collection(900, 2));
+    WriteFile(small, Collection(2, 2));
+
+    StartOpening({big, small, big});
+    Form1->ListBox1->setCurrentRow(0);  // its pictures are being read as well
+    List()->RemoveEntry->trigger();     // small big
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(Form1->ListBox1->currentRow(), 0);
+    WaitUntilRead();
+    QVERIFY2(Details(0).startsWith("fits · 2 levels"), qPrintable(Details(0)));
+    QVERIFY2(Details(1).startsWith("oversize · 900 levels"), qPrintable(Details(1)));
+    QCOMPARE(Pane()->Model().rowCount(), 2);
+    QCOMPARE(Pane()->Caption->text(), QString("small.slc: 2 levels"));
+
+    // The same path twice: the entries are told apart, not by their path.
+    Click("ToolButton3");
+    StartOpening({small, small});
+    Form1->ListBox1->setCurrentRow(1);
+    List()->RemoveEntry->trigger();
+    QCOMPARE(List()->count(), 1);
+    WaitUntilRead();
+    QVERIFY2(Details(0).startsWith("fits · 2 levels"), qPrintable(Details(0)));
+
+    Click("ToolButton3");
+    StartOpening({big, small});
+    Form1->ListBox1->setCurrentRow(0);
+    Click("ToolButton3");
+    QVERIFY(!List()->Reading());
+    QVERIFY(!Pane()->Reading());
+    QTest::qWait(200);  // what was under way ends unheard
+    QCOMPARE(List()->count(), 0);
+    QCOMPARE(Pane()->Model().rowCount(), 0);
+    QCOMPARE(Pane()->Caption->text(), QString("Select a collection to see its levels."));
+}
+
+// Make reads the collections itself: it is right, in both modes, while the
+// list still reads them.
+void TestLevels::makeWhileEntriesAreRead() {
+    TempFolder source, destination;
+    const std::string big = Path(source) + "/big.slc";  // two parts in split mode
+    const std::string one = Path(source) + "/one.slc";
+    WriteFile(big, Collection(3000, 4));
+    WriteFile(one, Collection(1, 1));
+    const std::string out = Path(destination);
+
+    StartOpening({big, one});
+    QVERIFY(List()->Reading());
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(ReadFile(out + "/crates01.txt"), LevelText(1, 1));
+    QVERIFY2(Form1->Memo1->toPlainText().startsWith(
+                 "FileNum : 00 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
+                 "FileNum : 01 - Levels : 001 - FileName : one.slc\n"),
+             qPrintable(Form1->Memo1->toPlainText()));
+
+    Click("ToolButton3");
+    Form1->SplitLargeCollections1->trigger();
+    StartOpening({big, one});
+    QVERIFY(List()->Reading());
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(ReadFile(out + "/crates02.txt"), LevelText(1, 1));
+    const QStringList report = Form1->Memo1->toPlainText().split('\n');
+    QVERIFY2(report.size() > 3 && report[0].startsWith("FileNum : 00 - ") &&
+                 report[0].endsWith("big.slc - PART 1/2") &&
+                 report[1].startsWith("FileNum : 01 - ") &&
+                 report[1].endsWith("big.slc - PART 2/2") &&
+                 report[2] == "FileNum : 02 - Levels : 001 - FileName : one.slc",
+             qPrintable(report.join('\n')));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00-01", "02"}));
+}
+
+void TestLevels::largeLevelPaintsNoMoreCellsThanPixels_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("2048 × 2048") << 2048 << 2048 << 1.0;
+    QTest::newRow("2048 × 2048, scale 2") << 2048 << 2048 << 2.0;
+    QTest::newRow("4000 × 10") << 4000 << 10 << 1.0;
+    QTest::newRow("129 × 97") << 129 << 97 << 1.0;
+}
+
+// A thumbnail of 128 × 96: one painted cell stands for a block of tiles,
+// and shows the kind that covers most of it.
+void TestLevels::largeLevelPaintsNoMoreCellsThanPixels() {
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(qreal, scale);
+    const std::vector<std::string> level =
+        HalfWallLevel(static_cast<std::size_t>(columns), static_cast<std::size_t>(rows));
+    const levelview::LevelRows levelRows(level.begin(), level.end());
+    const QSize size(128, 96);
+    QImage image(size * scale, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    std::size_t cells = 0;
+    {
+        QPainter painter(&image);
+        cells = levelview::PaintLevel(painter, QRectF(QPointF(0, 0), QSizeF(size)), levelRows,
+                                      static_cast<std::size_t>(columns));
+    }
+    const auto pixels = static_cast<std::size_t>(image.width() * image.height());
+    QVERIFY2(cells > 0 && cells <= pixels, qPrintable(QString("%1 cells").arg(cells)));
+
+    // Wall on the left, floor on the right, along the middle row of what
+    // was painted; the picture for the thread pool is the same.
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) != Qt::white) painted |= QRect(x, y, 1, 1);
+    QVERIFY(!painted.isEmpty());
+    const QPoint wall(painted.left() + painted.width() / 4, painted.center().y());
+    const QPoint floor(painted.left() + painted.width() * 3 / 4, painted.center().y());
+    QCOMPARE(QColor(image.pixel(wall)).name(), levelview::TileColour::Wall.name());
+    QCOMPARE(QColor(image.pixel(floor)).name(), levelview::TileColour::Floor.name());
+    const QImage picture =
+        levelview::LevelPicture(levelRows, static_cast<std::size_t>(columns), size, scale);
+    QCOMPARE(picture.size(), image.size());
+    QCOMPARE(QColor(picture.pixel(wall)).name(), levelview::TileColour::Wall.name());
+    QCOMPARE(QColor(picture.pixel(floor)).name(), levelview::TileColour::Floor.name());
+}
+
+// A level too large to paint at once: its thumbnail is a placeholder until
+// its picture, painted on the thread pool, comes in.
+void TestLevels::largeLevelPictureIsPaintedAhead() {
+    TempFolder folder;
+    const std::string path = Path(folder) + "/large.slc";
+    WriteFile(path, CollectionOf({HalfWallLevel(300, 300), {"@$."}}));
+    Open({path});
+    Select(0);
+    const levelview::LevelListModel& model = Pane()->Model();
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(levelview::LevelPictureCache::PaintedAhead(model.Levels(), 0));
+    QVERIFY(!levelview::LevelPictureCache::PaintedAhead(model.Levels(), 1));
+
+    QWidget* grid = Pane()->Thumbnails->viewport();
+    grid->repaint();
+    QVERIFY(model.Pictures().Painting());
+    QVERIFY(!HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
+    QTRY_VERIFY(!model.Pictures().Painting());
+    QVERIFY(HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
 }
 
 QTEST_MAIN(TestLevels)
