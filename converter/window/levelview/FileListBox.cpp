@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
@@ -212,7 +213,14 @@ void FileListBox::ReadEntry(int row) {
         const int row = RowOf(id);
         if (row < 0) return;
         item(row)->setData(SummaryRole, QVariant::fromValue(reader->result()));
-        Replan();
+        // Summaries that come in one after the other cost one plan.
+        if (!replanQueued_) {
+            replanQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                replanQueued_ = false;
+                Replan();
+            });
+        }
         emit EntryRead(row);
     });
     reader->setFuture(QtConcurrent::task(&caisson::SummariseCollectionFile)

@@ -57,9 +57,10 @@ class FileListBox : public QListWidget {
     // Replaces the details of the entry at row, e.g. after its collection
     // was read again; a reading of it still under way is dropped.
     void SetSummary(int row, const caisson::CollectionSummary& summary);
-    // Whether the entry at row is still being read; whether any entry is.
+    // Whether the entry at row is still being read; whether any entry is
+    // being read or waits to show what was read.
     bool Reading(int row) const;
-    bool Reading() const { return !reading_.empty(); }
+    bool Reading() const { return !reading_.empty() || replanQueued_; }
     // In split mode an entry fits when its level text fits one calculator
     // variable or can be cut into parts that do.
     void SetSplitMode(bool on);
@@ -125,7 +126,8 @@ class FileListBox : public QListWidget {
     caisson::Plan plan_;
     int batches_ = 0;
     bool replanDue_ = false;
-    int firstReading_ = 0;  // the first row being read, or count()
+    bool replanQueued_ = false;  // a plan for summaries just read is on its way
+    int firstReading_ = 0;       // the first row being read, or count()
     quint64 nextId_ = 1;
     std::unordered_map<quint64, Reader*> reading_;
 };

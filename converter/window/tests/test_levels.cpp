@@ -672,11 +672,19 @@ void TestLevels::largeLevelPictureIsPaintedAhead() {
     QVERIFY(levelview::LevelPictureCache::PaintedAhead(model.Levels(), 0));
     QVERIFY(!levelview::LevelPictureCache::PaintedAhead(model.Levels(), 1));
 
+    // Asked for at a size not shown yet: painted on the thread pool.
+    levelview::LevelPictureCache& pictures = model.Pictures();
+    const QSize size(64, 48);
+    QVERIFY(!pictures.Picture(0, size, 1));
+    QVERIFY(pictures.Painting());
+    QTRY_VERIFY(pictures.Picture(0, size, 1));
+    QCOMPARE(pictures.Picture(0, size, 1)->size(), size);
+    QVERIFY(HasColour(*pictures.Picture(0, size, 1), levelview::TileColour::Wall));
+    // The thumbnails show it once it is painted at theirs.
+    QTRY_VERIFY(!pictures.Painting());
     QWidget* grid = Pane()->Thumbnails->viewport();
     grid->repaint();
-    QVERIFY(model.Pictures().Painting());
-    QVERIFY(!HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
-    QTRY_VERIFY(!model.Pictures().Painting());
+    QTRY_VERIFY(!pictures.Painting());
     QVERIFY(HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
 }
 
