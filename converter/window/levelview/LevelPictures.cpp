@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "FileListBox.h"
 #include "LevelPainter.h"
@@ -27,13 +28,14 @@ QString LevelsText(std::int32_t count) {
 }
 
 // The thread pool's order: the collection shown first, then the pictures,
-// then the details of the file list.
-constexpr int kPreviewPriority = 2;
-constexpr int kPicturePriority = 1;
+// the last asked for first (what is on the screen now), then the details of
+// the file list (priority 0).
+constexpr int kPreviewPriority = std::numeric_limits<int>::max();
+constexpr int kMostPicturePriority = kPreviewPriority - 1;
 // Levels up to this many tiles are painted whenever they are shown.
 constexpr std::size_t kMostTilesPaintedAtOnce = 64 * 64;
 // Paintings asked for beyond this many drop the oldest not yet started.
-constexpr std::size_t kMostPaintings = 12;
+constexpr std::size_t kMostPaintings = 256;
 
 void PaintLevelAt(QPainter& painter, const LevelListModel& model, int index, const QRectF& rect) {
     const caisson::CollectionLevels& levels = model.Levels();
@@ -155,7 +157,8 @@ const QImage* LevelPictureCache::Picture(int index, QSize size, qreal scale) {
     connect(painter, &Painter::finished, this, [this, key, painter] {
         if (painting_.value(key) != painter) return;
         painting_.remove(key);
-        asked_.erase(std::find(asked_.begin(), asked_.end(), key));
+        if (const auto asked = std::find(asked_.begin(), asked_.end(), key); asked != asked_.end())
+            asked_.erase(asked);
         painter->deleteLater();
         if (painter->isCanceled()) return;
         const QImage picture = painter->result();
@@ -170,7 +173,7 @@ const QImage* LevelPictureCache::Picture(int index, QSize size, qreal scale) {
                                                scale);
                        })
                            .onThreadPool(ReadingPool())
-                           .withPriority(kPicturePriority)
+                           .withPriority(std::min(++asks_, kMostPicturePriority))
                            .spawn());
     return nullptr;
 }

@@ -62,6 +62,7 @@ class LevelPictureCache : public QObject {
     QCache<Key, QImage> pictures_;
     QHash<Key, Painter*> painting_;
     std::deque<Key> asked_;  // the paintings under way, oldest first
+    int asks_ = 0;           // the newest painting's priority
 };
 
 // One row per level; DisplayRole is its caption ("12: 19 × 11").
