@@ -17,10 +17,14 @@ std::string TListBoxStrings::Get(std::size_t index) const {
     return item ? ToStdString(item->data(Qt::UserRole).toByteArray()) : std::string();
 }
 
-void TListBoxStrings::Add(std::string_view line) {
+QListWidgetItem* TListBoxStrings::NewItem(std::string_view line) {
     auto* item = new QListWidgetItem(DisplayText(line));
     item->setData(Qt::UserRole, ToByteArray(line));
-    box_->addItem(item);
+    return item;
+}
+
+void TListBoxStrings::Add(std::string_view line) {
+    box_->addItem(NewItem(line));
 }
 
 void TListBoxStrings::Clear() {

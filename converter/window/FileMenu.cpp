@@ -1,10 +1,12 @@
-// The File menu of the main window: the toolbar buttons' actions with their
-// pictures, mnemonics and the desktop's standard shortcuts.
+// The File and Edit menus of the main window: the toolbar buttons' actions
+// with their pictures, mnemonics and the desktop's standard shortcuts, and
+// the Files list's edits with undo and redo.
 
 #include <QKeySequence>
 #include <QShortcut>
 
 #include "Unit1.h"
+#include "levelview/FileListBox.h"
 
 void TForm1::CreateFileMenu() {
     File1 = new QMenu("&File", MainMenu1);
@@ -37,6 +39,23 @@ void TForm1::CreateFileMenu() {
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateSaveShortcut(); });
     UpdateSaveShortcut();
+}
+
+void TForm1::CreateEditMenu() {
+    Edit1 = new QMenu("&Edit", MainMenu1);
+    Edit1->setObjectName("Edit1");
+    MainMenu1->insertMenu(N1->menuAction(), Edit1);
+    auto* list = static_cast<levelview::FileListBox*>(ListBox1);
+    Undo1 = list->Edits->createUndoAction(this, "&Undo");
+    Undo1->setObjectName("Undo1");
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = list->Edits->createRedoAction(this, "&Redo");
+    Redo1->setObjectName("Redo1");
+    Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    Edit1->addAction(Undo1);
+    Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    Edit1->addActions({list->RemoveEntry, list->MoveEntryUp, list->MoveEntryDown});
 }
 
 void TForm1::UpdateSaveShortcut() {

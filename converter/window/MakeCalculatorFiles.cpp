@@ -21,6 +21,7 @@
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "levelview/FileListBox.h"
+#include "pictures.h"
 #include "settings.h"
 #include "summary.h"
 #include "vcl/application.h"
@@ -102,14 +103,21 @@ void TForm1::CreateMakeCalculatorFiles() {
     SplitLargeCollections1->setToolTip(
         "Cut a collection too large for one calculator variable into parts, between levels");
 
-    MakeCalculatorFiles1 = new QAction(ToolButton6->icon(), "Make &calculator files\u2026", this);
+    // The way from the list to what goes onto the calculator: a picture of
+    // its own, the File menu's first item and default, a bold name.
+    const QIcon picture = pictures::Icon(pictures::Picture::MakeCalculatorFiles);
+    MakeCalculatorFiles1 = new QAction(picture, "Make &calculator files\u2026", this);
     MakeCalculatorFiles1->setObjectName("MakeCalculatorFiles1");
     MakeCalculatorFiles1->setShortcut(kMakeCalculatorFilesKeys);
-    File1->insertAction(File1->actions().value(File1->actions().indexOf(Make1) + 1),
-                        MakeCalculatorFiles1);
+    File1->insertAction(File1->actions().value(0), MakeCalculatorFiles1);
+    File1->insertSeparator(File1->actions().value(1));
+    File1->setDefaultAction(MakeCalculatorFiles1);
 
-    constexpr int kMakePicture = 6;  // of ImageList1, as Make on the Files page
-    ToolButton7 = AddToolButton(ToolBar1, "ToolButton7", "Make c&alculator files", kMakePicture);
+    ToolButton7 = AddToolButton(ToolBar1, "ToolButton7", "Make c&alculator files", 0);
+    ToolButton7->setIcon(picture);
+    QFont bold = ToolButton7->font();
+    bold.setBold(true);
+    ToolButton7->setFont(bold);
     ToolButton7->setToolTip(QString("Make calculator files (%1)")
                                 .arg(kMakeCalculatorFilesKeys.toString(QKeySequence::NativeText)));
 
@@ -210,6 +218,14 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     SummaryFolder_ = folder;
     SummaryText1->setText(
         MakeSummary(*made, static_cast<levelview::FileListBox*>(ListBox1)->SplitWouldConvert()));
+    // A run that failed somewhere says so in the error colour.
+    QPalette palette;  // only the roles set here differ from the window's
+    if (SummaryTellsFailure(*made)) {
+        palette.setColor(QPalette::ToolTipBase, kSummaryFailureBackground);
+        palette.setColor(QPalette::ToolTipText, kSummaryFailureText);
+    }
+    Summary1->setPalette(palette);
+    SummaryText1->setPalette(palette);
     Summary1->show();
     if (made->error) std::rethrow_exception(made->error);
 }

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +29,7 @@ namespace {
 constexpr QPoint DesignPosition{192, 114};
 constexpr QSize DesignSize{696, 480};  // outer size, frame included
 constexpr int ToolBarHeight = 29;
+constexpr int kStatusMessageTime = 10'000;  // milliseconds
 
 // ImageList1: each picture is followed by its greyed form, so the buttons
 // use the even slots. Each action has a picture of its own.
@@ -58,17 +60,49 @@ bool IsCollectionName(const QByteArray& path) {
     return path.toLower().endsWith(".slc");
 }
 
-// The local ".slc" files among the dropped URLs, in their order. A path is
-// taken from the URL's percent-encoded form, so names that are not UTF-8
-// keep their bytes.
-std::vector<std::string> DroppedCollections(const QMimeData* data) {
+// The local files and folders among the dropped URLs, in their order. A
+// path is taken from the URL's percent-encoded form, so names that are not
+// UTF-8 keep their bytes.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
-        const QByteArray path =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (IsCollectionName(path)) paths.push_back(vcl::ToStdString(path));
+        paths.push_back(vcl::ToStdString(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+    }
+    return paths;
+}
+
+// The ".slc" files in folder (not in its subfolders), sorted by name.
+std::vector<std::string> CollectionsIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code typeError;
+        if (IsCollectionName(QByteArray::fromStdString(name)) && !entry->is_directory(typeError))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(caisson::JoinPath(folder, name));
+    return paths;
+}
+
+// The collections a drop brings: each ".slc" file dropped, and for each
+// folder dropped the ".slc" files in it, in the drop's order.
+std::vector<std::string> DroppedCollections(const std::vector<std::string>& dropped) {
+    std::vector<std::string> paths;
+    for (const std::string& path : dropped) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            const std::vector<std::string> inside = CollectionsIn(path);
+            paths.insert(paths.end(), inside.begin(), inside.end());
+        } else if (IsCollectionName(QByteArray::fromStdString(path))) {
+            paths.push_back(path);
+        }
     }
     return paths;
 }
@@ -110,9 +144,15 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     CreateMenu();
     CreatePages();
     CreateFileMenu();
+    CreateEditMenu();
     CreateMakeCalculatorFiles();
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName("StatusBar1");
     connect(SplitLargeCollections1, &QAction::toggled,
             static_cast<levelview::FileListBox*>(ListBox1), &levelview::FileListBox::SetSplitMode);
+    connect(TabSheet1->findChild<levelview::LevelPicturesPane*>(),
+            &levelview::LevelPicturesPane::SplitModeWanted, SplitLargeCollections1,
+            [this] { SplitLargeCollections1->setChecked(true); });
     CreateDialogs();
     ConnectHandlers();
     FormCreate(this);
@@ -274,10 +314,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (auto* drop = dynamic_cast<QDropEvent*>(event); drop && drop->source() == ListBox1)
         return false;
     switch (event->type()) {
+        // Any local file or folder is taken, so that a drop that brings no
+        // collection can say so.
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* move = static_cast<QDragMoveEvent*>(event);
-            if (DroppedCollections(move->mimeData()).empty())
+            if (DroppedPaths(move->mimeData()).empty())
                 move->ignore();
             else
                 move->acceptProposedAction();
@@ -285,13 +327,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const std::vector<std::string> paths = DroppedCollections(drop->mimeData());
-            if (paths.empty()) {
+            const std::vector<std::string> dropped = DroppedPaths(drop->mimeData());
+            if (dropped.empty()) {
                 drop->ignore();
-            } else {
-                vcl::Guarded([this, &paths] { AddToFileList(paths); })();
-                drop->acceptProposedAction();
+                return true;
             }
+            const std::vector<std::string> paths = DroppedCollections(dropped);
+            std::error_code error;
+            if (paths.empty())
+                StatusBar1->showMessage(
+                    dropped.size() == 1 && std::filesystem::is_directory(dropped.front(), error)
+                        ? QString("No .slc collection in %1: nothing added.")
+                              .arg(vcl::DisplayText(dropped.front()))
+                        : QString("No .slc collection in what was dropped: nothing added."),
+                    kStatusMessageTime);
+            else
+                vcl::Guarded([this, &paths] { AddToFileList(paths); })();
+            drop->acceptProposedAction();
             return true;
         }
         default:
@@ -346,14 +398,14 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths) {
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {
-    const levelview::FileListBox::Batch batch(*static_cast<levelview::FileListBox*>(ListBox1));
-    for (const std::string& path : paths) {
-        if (ListBox1Items_->Count() < caisson::MaxEntries) ListBox1Items_->Add(path);
-    }
+    const std::size_t room =
+        caisson::MaxEntries - std::min(caisson::MaxEntries, ListBox1Items_->Count());
+    static_cast<levelview::FileListBox*>(ListBox1)->AddEntries(
+        {paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(std::min(room, paths.size()))});
 }
 
 void TForm1::ToolButton3Click(QObject*) {
-    ListBox1Items_->Clear();
+    static_cast<levelview::FileListBox*>(ListBox1)->ClearEntries();
 }
 
 void TForm1::ToolButton6Click(QObject*) {

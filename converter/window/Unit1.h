@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,6 +66,12 @@ class TForm1 : public QMainWindow {
     QAction* SaveBatch1;   // ToolButton2Click
     QAction* Quit1;
 
+    // The Edit menu: the Files list's edits, undone and redone.
+    QMenu* Edit1;
+    QAction* Undo1;
+    QAction* Redo1;
+    QStatusBar* StatusBar1;
+
     // From the list to calculator files in one step, and split mode.
     QMenu* Options1;
     QAction* SplitLargeCollections1;  // checkable, off at start
@@ -103,6 +110,7 @@ class TForm1 : public QMainWindow {
     void CreateActions();
     void CreateMenu();
     void CreateFileMenu();
+    void CreateEditMenu();
     // The Options menu, the one-step action and the Info page's summary.
     void CreateMakeCalculatorFiles();
     // The run of both Makes into folder, with the options chosen and a

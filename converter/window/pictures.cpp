@@ -29,6 +29,9 @@ const QColor Prompt{0x50, 0xE0, 0x50};
 const QColor Disk{0x30, 0x60, 0xB0};
 const QColor DiskEdge{0x18, 0x30, 0x60};
 const QColor Shutter{0xC8, 0xC8, 0xC8};
+const QColor Calculator{0x48, 0x50, 0x60};
+const QColor Display{0xB8, 0xD0, 0x98};
+const QColor Key{0xD8, 0xD8, 0xD8};
 
 QPen Pen(const QColor& colour, qreal width = 1) {
     QPen pen(colour, width);
@@ -114,6 +117,17 @@ void DrawSaveBatch(QPainter& p) {
     CommandPrompt(p, 4, 9);
 }
 
+void DrawMakeCalculatorFiles(QPainter& p) {
+    p.setPen(Pen(Outline));
+    p.setBrush(Calculator);
+    p.drawRoundedRect(QRectF(5.5, 0.5, 10, 15), 1.5, 1.5);
+    Box(p, {7.5, 2.5, 6, 4}, Display, Outline);
+    Lines(p, 8.5, 11.5, {4.5});
+    for (qreal y : {9.0, 11.0, 13.0})
+        for (qreal x : {8.0, 10.5, 13.0}) p.fillRect(QRectF(x - 0.5, y - 0.5, 1.5, 1), Key);
+    DrawCrate(p, {0.5, 7.5, 8, 8});
+}
+
 void Draw(QPainter& p, Picture picture) {
     switch (picture) {
         case Picture::Open:
@@ -128,6 +142,8 @@ void Draw(QPainter& p, Picture picture) {
             return DrawMakeBatch(p);
         case Picture::SaveBatch:
             return DrawSaveBatch(p);
+        case Picture::MakeCalculatorFiles:
+            return DrawMakeCalculatorFiles(p);
     }
 }
 

@@ -3,6 +3,7 @@
 // calculator files written and where, the collections skipped and why, and
 // what would help.
 
+#include <QColor>
 #include <QString>
 #include <cstddef>
 
@@ -11,3 +12,9 @@
 // splitWouldConvert: how many of the listed collections that are oversize
 // outside split mode split mode would convert.
 QString MakeSummary(const caisson::MakeRecord& made, std::size_t splitWouldConvert);
+
+// Whether the run failed somewhere: an error ended it or a calculator file
+// was not made. The summary is then shown in the failure colours.
+bool SummaryTellsFailure(const caisson::MakeRecord& made);
+inline const QColor kSummaryFailureText{0xa0, 0x16, 0x16};
+inline const QColor kSummaryFailureBackground{0xfd, 0xe8, 0xe6};

@@ -5,6 +5,7 @@
 #include "caisson/collection.h"
 #include "caisson/scanner.h"
 #include "caisson/split.h"
+#include "caisson/squares.h"
 
 namespace caisson {
 
@@ -24,6 +25,22 @@ CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
     summary.levelCount = scanner.LevelCount;
     for (const std::string& line : lines.lines()) summary.levelTextSize += line.size();
     summary.levelTextSize += lines.Count() * LineBreak.size();
+    // Every line but the levels' "L" markers and the closing "E" is a row.
+    const std::vector<std::string>& text = lines.lines();
+    std::size_t level = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (level < scanner.LevelStarts.size() && scanner.LevelStarts[level] == i) {
+            ++level;
+            continue;
+        }
+        for (const char c : text[i]) {
+            if (SquareOf(c) != Square::Unknown) continue;
+            if (summary.unknownCharacters++ == 0) {
+                summary.firstUnknown = c;
+                summary.firstUnknownLevel = static_cast<std::int32_t>(level);
+            }
+        }
+    }
     if (withParts) summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
     summary.splitParts = summary.parts.size();
     return summary;

@@ -78,8 +78,8 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     }
     if (plan->refusal) throw ERunRefused(*plan->refusal);
 
-    std::vector<Output> outputs =
-        PlannedOutputs(*plan, request.folder, request.calcwrap.has_value());
+    std::vector<Output> outputs = PlannedOutputs(
+        *plan, request.folder, request.calcwrap.has_value(), request.calculatorExtension);
     if (request.batchFile)
         outputs.push_back({"batch file", ForceExtension(*request.batchFile, ".bat")});
     CheckOutputsSpareCollections(outputs, request.entries);
@@ -89,7 +89,8 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     try {
         if (request.earlierRun) {
             const std::vector<std::string> earlier = EarlierRunFiles(
-                request.folder, PlannedFileNames(record.plan, request.calcwrap.has_value()));
+                request.folder, PlannedFileNames(record.plan, request.calcwrap.has_value(),
+                                                 request.calculatorExtension));
             if (!earlier.empty() && !request.earlierRun(earlier)) {
                 record.cancelled = true;
                 return record;

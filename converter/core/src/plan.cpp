@@ -1,6 +1,8 @@
 #include "caisson/plan.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "caisson/batch.h"
@@ -10,6 +12,7 @@
 #include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
+#include "collection_limit.h"
 
 namespace caisson {
 
@@ -108,12 +111,16 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     plan.split = split;
     plan.withBytes = true;
     if (collections.size() > MaxEntries) plan.refusal = TooManyCollections(collections.size());
+    std::map<std::string, std::size_t> listed;
+    for (const CollectionContent& collection : collections) ++listed[collection.path];
     std::size_t next = 0;
     for (std::size_t i = 0; i < collections.size(); ++i) {
         CollectionContent& collection = collections[i];
+        const bool listedTwice = listed[collection.path] > 1;
         PlannedEntry entry;
         entry.path = std::move(collection.path);
         entry.summary = std::move(collection.summary);
+        entry.listedTwice = listedTwice;
         Decide(entry, split);
         entry.firstFileNumber = next;
         next += entry.fileNumbers;
@@ -162,10 +169,29 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     return plan;
 }
 
+namespace {
+
+std::uint64_t SizeLimit(bool split) {
+    return split ? MaxSplitCollectionSize : MaxCollectionSize;
+}
+
+}  // namespace
+
 CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes) {
-    return ContentOfRead(path,
-                         ReadCollection(path, split ? MaxSplitCollectionSize : MaxCollectionSize),
-                         split, keepBytes);
+    return ContentOfRead(path, ReadCollection(path, SizeLimit(split)), split, keepBytes);
+}
+
+CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes, bool split,
+                                 bool keepBytes) {
+    std::size_t done = 0;
+    CollectionRead read =
+        ReadWithinLimit(bytes.size(), SizeLimit(split), [&](char* into, std::size_t want) {
+            const std::size_t got = std::min(want, bytes.size() - done);
+            std::copy_n(bytes.data() + done, got, into);
+            done += got;
+            return std::optional<std::size_t>(got);
+        });
+    return ContentOfRead(path, std::move(read), split, keepBytes);
 }
 
 CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bool split,

@@ -43,8 +43,8 @@ std::string CalcwrapMessage(const std::string& output) {
 }
 
 std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
-                                const std::string& folder) {
-    const std::string name = CalculatorFileName(fileNumber);
+                                const std::string& folder, std::string_view extension) {
+    const std::string name = CalculatorFileName(fileNumber, extension);
     const std::string tail = " bytes written to " + name;
     std::string reported;
     std::size_t start = 0;
@@ -70,6 +70,24 @@ std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumb
     if (error) return claim + ", but its length cannot be read";
     if (size != length) return claim + ", but the file has " + std::to_string(size) + " bytes";
     return "";
+}
+
+void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
+                       const std::string& folder, std::string_view extension) {
+    if (exitStatus != 0) {
+        if (outcome.message.empty()) {
+            outcome.message = Format("calcwrap failed on %s with status %d, saying nothing",
+                                     LevelTextName(fileNumber).c_str(), exitStatus);
+        }
+        return;
+    }
+    const std::string fault = CheckCalculatorFile(outcome.message, fileNumber, folder, extension);
+    if (fault.empty()) {
+        outcome.ok = true;
+    } else {
+        if (!outcome.message.empty()) outcome.message += '\n';
+        outcome.message += fault;
+    }
 }
 
 }  // namespace caisson

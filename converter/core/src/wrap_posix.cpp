@@ -342,18 +342,8 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
     } else if (WIFSIGNALED(status)) {
         addLine(Format("calcwrap ended by signal %d (%s) on %s", WTERMSIG(status),
                        ::strsignal(WTERMSIG(status)), levelText.c_str()));
-    } else if (WEXITSTATUS(status) != 0) {
-        if (outcome.message.empty()) {
-            outcome.message = Format("calcwrap failed on %s with status %d, saying nothing",
-                                     levelText.c_str(), WEXITSTATUS(status));
-        }
     } else {
-        const std::string fault = CheckCalculatorFile(outcome.message, fileNumber, folder);
-        if (fault.empty()) {
-            outcome.ok = true;
-        } else {
-            addLine(fault);
-        }
+        JudgeCalcwrapExit(outcome, WEXITSTATUS(status), fileNumber, folder);
     }
     return outcome;
 }

@@ -22,12 +22,13 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
 }
 
 std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
-                                   bool calculatorFiles) {
+                                   bool calculatorFiles, std::string_view calculatorExtension) {
     std::vector<Output> outputs;
     for (std::size_t n : plan.LevelTextNumbers()) {
         outputs.push_back({"level text", JoinPath(folder, LevelTextName(n))});
         if (calculatorFiles)
-            outputs.push_back({"calculator file", JoinPath(folder, CalculatorFileName(n))});
+            outputs.push_back(
+                {"calculator file", JoinPath(folder, CalculatorFileName(n, calculatorExtension))});
     }
     return outputs;
 }

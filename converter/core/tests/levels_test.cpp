@@ -137,6 +137,39 @@ TEST(SummariseCollectionFile, AgreesWithTheRun) {
     }
 }
 
+// Only the rows count, not the level text's "L" and "E" lines; a row that
+// reads "L" or "E" is a row of unknown characters.
+TEST(SummariseCollection, CharactersTheGameDoesNotKnow) {
+    auto level = [](const std::string& rows) { return "<Level Id=\"x\">" + rows + "</Level>"; };
+    auto collection = [](const std::string& levels) {
+        return "<LevelCollection>" + levels + "</LevelCollection>";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t count;
+        char first;
+        std::int32_t level;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"every square",   collection(level("<L>#  -_.$*@+#</L>")),                        0, 0,    0},
+        {"no levels",      collection(""),                                                 0, 0,    0},
+        {"in level 2",     collection(level("<L>#@$.#</L>") + level("<L>#x#</L><L>yz</L>")), 3, 'x',  2},
+        {"marker rows",    kAwkward,                                                       3, 'L',  1},
+        {"a tab",          collection(level("<L>#\t#</L>")),                               1, '\t', 1},
+        {"a byte over 127", collection(level("<L>\xE9#</L>")),                             1, '\xE9', 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CollectionSummary summary = SummariseCollection(c.bytes);
+        EXPECT_EQ(summary.unknownCharacters, c.count);
+        EXPECT_EQ(summary.firstUnknown, c.first);
+        EXPECT_EQ(summary.firstUnknownLevel, c.level);
+    }
+}
+
 TEST(SummariseCollection, PartsInSplitMode) {
     // Level k of NumberedLevels has the text "L\r\n#k\r\n".
     struct Case {

@@ -148,6 +148,15 @@ TEST(Plan, EntriesSayWhyTheyGiveNoLevelText) {
     for (const PlannedNumber& number : split.numbers) EXPECT_LE(number.size, MaxLevelTextSize);
 }
 
+TEST(Plan, EntriesListedTwiceAreConvertedEachTimeAndMarked) {
+    const Plan plan = PlanOf({"small", "none", "small", "gone", "gone", "two"}, false);
+    std::vector<bool> twice;
+    for (const PlannedEntry& entry : plan.entries) twice.push_back(entry.listedTwice);
+    EXPECT_EQ(twice, (std::vector<bool>{true, false, true, true, true, false}));
+    EXPECT_EQ(plan.entries[2].outcome, EntryOutcome::Converted);
+    EXPECT_EQ(plan.total, 4);
+}
+
 TEST(Plan, RefusesMoreThan256LevelTextsWithSkippedEntriesCountingOne) {
     // 253 one-text entries, one unreadable and one oversize (one number
     // each), then two parts: 257 numbers.
@@ -275,6 +284,38 @@ TEST(MakeFiles, NoOutputMayBeAListedCollection) {
         EXPECT_EQ(ReadFile(listed), SizedLevels({20}).collection);
         EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{std::string(c.listed).substr(4)});
         EXPECT_EQ(report.lines(), Lines{"earlier"});
+    }
+}
+
+// Bytes already in memory are judged as a file of those bytes is: the same
+// summary, the same level texts, at the limits of both modes.
+TEST(ContentOfBytes, IsWhatReadingAFileOfThoseBytesGives) {
+    TempDir dir;
+    const std::string fits = SizedLevels({40000, 25000}).collection;
+    const std::string parts = SizedLevels({40000, 40000, 40000}).collection;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"fits", fits},
+        {"exactly the limit", testing::Padded(fits, MaxCollectionSize)},
+        {"one byte over", testing::Padded(fits, MaxCollectionSize + 1)},
+        {"in parts", parts},
+        {"no levels", "<SokobanLevels/>\r\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "c.slc", c.bytes);
+        for (bool split : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (split ? ", split" : ""));
+            const CollectionContent fromFile = ReadForRun(dir / "c.slc", split);
+            const CollectionContent fromBytes = ContentOfBytes(dir / "c.slc", c.bytes, split);
+            EXPECT_EQ(fromBytes.summary.fit, fromFile.summary.fit);
+            EXPECT_EQ(fromBytes.summary.size, fromFile.summary.size);
+            EXPECT_EQ(fromBytes.summary.levelCount, fromFile.summary.levelCount);
+            EXPECT_EQ(fromBytes.summary.splitParts, fromFile.summary.splitParts);
+            EXPECT_EQ(fromBytes.levelTexts, fromFile.levelTexts);
+        }
     }
 }
 

@@ -8,16 +8,23 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUndoCommand>
+#include <utility>
 
 #include "caisson/conversion.h"
 #include "caisson/sysutils.h"
 #include "vcl/bytes.h"
+#include "vcl/lines.h"
 
 namespace levelview {
 
 namespace {
 
-const QString kEmptyHint = QStringLiteral("Open .slc level collections, or drop them here");
+const QString kEmptyHint = QStringLiteral(
+    "Open .slc level collections, or drop them or their folder here; then choose "
+    "Make calculator files.");
+
+const QColor kWarningColour(0xc2, 0x5e, 0x00);
 
 QString SizeText(std::uint64_t bytes) {
     if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
@@ -27,12 +34,12 @@ QString SizeText(std::uint64_t bytes) {
 }
 
 QColor FitColour(const caisson::PlannedEntry& entry) {
-    if (entry.HoldsNoLevels()) return QColor(0xc2, 0x5e, 0x00);
+    if (entry.HoldsNoLevels()) return kWarningColour;
     switch (entry.outcome) {
         case caisson::EntryOutcome::Converted:
             return QColor(0x2e, 0x7d, 0x32);
         case caisson::EntryOutcome::Oversize:
-            return QColor(0xc2, 0x5e, 0x00);
+            return kWarningColour;
         case caisson::EntryOutcome::Unreadable:
             break;
     }
@@ -108,6 +115,14 @@ class EntryDelegate : public QStyledItemDelegate {
             painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, fit);
             details.setLeft(details.left() + QFontMetrics(fitFont).horizontalAdvance(fit));
             painter->setFont(opt.font);
+            // The notes stay whole at the right; what the collection holds
+            // takes the room left.
+            if (const QString notes = FileListBox::NotesText(*entry); !notes.isEmpty()) {
+                const QString shown = QStringLiteral("  ·  ") + notes;
+                painter->setPen(selected ? text : kWarningColour);
+                painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter, shown);
+                details.setRight(details.right() - metrics.horizontalAdvance(shown));
+            }
             painter->setPen(muted);
             const QString holds = FileListBox::HoldsText(entry->summary);
             if (!holds.isEmpty())
@@ -143,6 +158,109 @@ QThreadPool& ReadingPool() {
 
 const QString FileListBox::ReadingText = QStringLiteral("reading…");
 
+// An edit of the list on its undo stack; the list is planned once after it.
+class ListEdit : public QUndoCommand {
+  public:
+    ListEdit(FileListBox& list, const QString& text) : QUndoCommand(text), list_(list) {}
+
+  protected:
+    template <class Change>
+    void Apply(Change change) {
+        const FileListBox::Batch batch(list_);
+        const bool editing = list_.editing_;
+        list_.editing_ = true;
+        change();
+        list_.editing_ = editing;
+    }
+
+    FileListBox& list_;
+};
+
+namespace {
+
+QString EntryName(const std::string& path) {
+    return vcl::DisplayText(caisson::ExtractFileName(path));
+}
+
+// Entries out of the list on one side of the edit and at their rows on the
+// other: taken out by redo (Remove, Clear) or put in by redo (Add). The edit
+// owns the entries while they are out of the list.
+class EntriesEdit final : public ListEdit {
+  public:
+    // Takes count entries from first on.
+    EntriesEdit(FileListBox& list, const QString& text, int first, int count)
+        : ListEdit(list, text), first_(first), count_(count), takes_(true) {}
+    // Appends entries.
+    EntriesEdit(FileListBox& list, const QString& text, std::vector<QListWidgetItem*> entries)
+        : ListEdit(list, text),
+          first_(list.count()),
+          count_(static_cast<int>(entries.size())),
+          takes_(false),
+          out_(std::move(entries)) {}
+    ~EntriesEdit() override { qDeleteAll(out_); }
+    EntriesEdit(const EntriesEdit&) = delete;
+    EntriesEdit& operator=(const EntriesEdit&) = delete;
+
+    void redo() override { takes_ ? TakeOut() : PutIn(); }
+    void undo() override { takes_ ? PutIn() : TakeOut(); }
+
+  private:
+    void TakeOut() {
+        const int current = list_.currentRow();
+        Apply([this] {
+            for (int i = 0; i < count_; ++i) out_.push_back(list_.takeItem(first_));
+        });
+        if (current >= first_ && list_.count() > 0)
+            list_.setCurrentRow(std::min(first_, list_.count() - 1));
+    }
+    void PutIn() {
+        Apply([this] {
+            for (int i = 0; i < count_; ++i)
+                list_.insertItem(first_ + i, out_[static_cast<std::size_t>(i)]);
+        });
+        out_.clear();
+        if (takes_) list_.setCurrentRow(first_);
+    }
+
+    int first_;
+    int count_;
+    bool takes_;
+    std::vector<QListWidgetItem*> out_;
+};
+
+// One entry moved from one row to another; a move the list made itself
+// (dragging) is pushed as done.
+class MoveEdit final : public ListEdit {
+  public:
+    MoveEdit(FileListBox& list, int from, int to, bool done)
+        : ListEdit(list, QStringLiteral("Move %1").arg(EntryName(list.Path(done ? to : from)))),
+          from_(from),
+          to_(to),
+          done_(done) {}
+
+    void redo() override {
+        if (std::exchange(done_, false)) return;
+        Move(from_, to_);
+    }
+    void undo() override { Move(to_, from_); }
+
+  private:
+    void Move(int from, int to) {
+        // moveRow keeps the item, its selection and the current index.
+        Apply([&] {
+            list_.model()->moveRow(QModelIndex(), from, QModelIndex(), to > from ? to + 1 : to);
+        });
+        list_.setCurrentRow(to);
+        list_.scrollToItem(list_.item(to));
+    }
+
+    int from_;
+    int to_;
+    bool done_;
+};
+
+}  // namespace
+
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new EntryDelegate(this));
     setUniformItemSizes(true);
@@ -173,6 +291,14 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
             [this] { CancelReading(0, count() - 1); });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &FileListBox::Replan);
     connect(model(), &QAbstractItemModel::rowsMoved, this, &FileListBox::Replan);
+    Edits = new QUndoStack(this);
+    Edits->setObjectName("ListEdits");
+    // A drop within the list moves its entry with moveRow: an edit too.
+    connect(model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
+                if (editing_ || first != last) return;
+                Edits->push(new MoveEdit(*this, first, row > first ? row - 1 : row, true));
+            });
     connect(model(), &QAbstractItemModel::modelReset, this, &FileListBox::Replan);
 }
 
@@ -290,6 +416,7 @@ void FileListBox::Replan() {
         if (Reading(row)) firstReading_ = row;
     for (int row = 0; row < count(); ++row) ShowDetails(row);
     viewport()->update();
+    emit Replanned();
 }
 
 const caisson::PlannedEntry* FileListBox::PlannedEntryAt(int row) const {
@@ -332,11 +459,11 @@ void FileListBox::ShowDetails(int row) {
                      vcl::DisplayText(Path(row)) + QStringLiteral("\n") + ReadingText);
         return;
     }
-    const QString holds = HoldsText(planned->summary);
+    QStringList details{FitText(*planned)};
+    for (const QString& part : {HoldsText(planned->summary), NotesText(*planned)})
+        if (!part.isEmpty()) details << part;
     SetIfChanged(entry, NumberRole, numberKnown ? NumberText(*planned) : QString());
-    SetIfChanged(
-        entry, DetailsRole,
-        holds.isEmpty() ? FitText(*planned) : FitText(*planned) + QStringLiteral(" · ") + holds);
+    SetIfChanged(entry, DetailsRole, details.join(QStringLiteral(" · ")));
     SetIfChanged(entry, Qt::ToolTipRole,
                  vcl::DisplayText(Path(row)) + QStringLiteral("\n") + FitExplanation(*planned));
 }
@@ -366,7 +493,42 @@ QString FileListBox::FitText(const caisson::PlannedEntry& entry) {
     return QStringLiteral("unreadable");
 }
 
+QString FileListBox::NotesText(const caisson::PlannedEntry& entry) {
+    QStringList notes;
+    if (entry.listedTwice) notes << QStringLiteral("listed twice");
+    if (entry.summary.unknownCharacters > 0) notes << QStringLiteral("unknown characters");
+    return notes.join(QStringLiteral(" · "));
+}
+
+namespace {
+
+// A character as the user can find it: itself when it is printable ASCII,
+// else its byte's value.
+QString CharacterText(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7f) return QStringLiteral("\u201c%1\u201d").arg(QChar(byte));
+    return QStringLiteral("the byte 0x%1")
+        .arg(QString::number(byte, 16).toUpper().rightJustified(2, QChar('0')));
+}
+
+}  // namespace
+
 QString FileListBox::FitExplanation(const caisson::PlannedEntry& entry) const {
+    QString explanation = FitOnlyExplanation(entry);
+    if (entry.listedTwice)
+        explanation += QStringLiteral("\nListed twice: Make converts it each time.");
+    const caisson::CollectionSummary& s = entry.summary;
+    if (s.unknownCharacters > 0)
+        explanation += QStringLiteral("\n%1 the game does not know, the first %2 in level %3.")
+                           .arg(s.unknownCharacters == 1
+                                    ? QStringLiteral("1 character")
+                                    : QStringLiteral("%L1 characters").arg(s.unknownCharacters))
+                           .arg(CharacterText(s.firstUnknown))
+                           .arg(s.firstUnknownLevel);
+    return explanation;
+}
+
+QString FileListBox::FitOnlyExplanation(const caisson::PlannedEntry& entry) const {
     switch (entry.outcome) {
         case caisson::EntryOutcome::Converted:
             if (entry.HoldsNoLevels())
@@ -400,20 +562,33 @@ QString FileListBox::HoldsText(const caisson::CollectionSummary& summary) {
     return levels + QStringLiteral(" · ") + SizeText(summary.size);
 }
 
+void FileListBox::AddEntries(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::vector<QListWidgetItem*> entries;
+    for (const std::string& path : paths) entries.push_back(vcl::TListBoxStrings::NewItem(path));
+    Edits->push(new EntriesEdit(*this,
+                                paths.size() == 1
+                                    ? QStringLiteral("Add %1").arg(EntryName(paths.front()))
+                                    : QStringLiteral("Add %1 collections").arg(paths.size()),
+                                std::move(entries)));
+}
+
+void FileListBox::ClearEntries() {
+    if (count() > 0) Edits->push(new EntriesEdit(*this, QStringLiteral("Clear"), 0, count()));
+}
+
 void FileListBox::RemoveCurrent() {
     const int row = currentRow();
     if (row < 0) return;
-    delete takeItem(row);
-    if (count() > 0) setCurrentRow(std::min(row, count() - 1));
+    Edits->push(
+        new EntriesEdit(*this, QStringLiteral("Remove %1").arg(EntryName(Path(row))), row, 1));
 }
 
 void FileListBox::MoveCurrent(int by) {
     const int row = currentRow();
     const int to = row + by;
     if (row < 0 || to < 0 || to >= count()) return;
-    // moveRow keeps the item, its selection and the current index.
-    model()->moveRow(QModelIndex(), row, QModelIndex(), by > 0 ? to + 1 : to);
-    scrollToItem(item(to));
+    Edits->push(new MoveEdit(*this, row, to, false));
 }
 
 void FileListBox::paintEvent(QPaintEvent* event) {

@@ -7,14 +7,17 @@
 // whether the run will convert it, all from the plan of a run over the list
 // as it stands (caisson/plan.h), made again whenever the list or split mode
 // changes. Entries can be removed (Delete, context menu) and moved (Alt+Up,
-// Alt+Down, dragging); file numbers follow.
+// Alt+Down, dragging); file numbers follow. Every change of the list, adding
+// entries included, is an edit on Edits, so each can be undone and redone.
 
 #include <QAction>
 #include <QFutureWatcher>
 #include <QListWidget>
 #include <QString>
+#include <QUndoStack>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "caisson/levels.h"
 #include "caisson/plan.h"
@@ -48,6 +51,12 @@ class FileListBox : public QListWidget {
     QAction* RemoveEntry;
     QAction* MoveEntryUp;
     QAction* MoveEntryDown;
+    QUndoStack* Edits;
+
+    // Appends an entry for each path, as one edit.
+    void AddEntries(const std::vector<std::string>& paths);
+    // Takes every entry out, as one edit.
+    void ClearEntries();
 
     // The path of the entry at row, bytes unchanged.
     std::string Path(int row) const;
@@ -97,10 +106,16 @@ class FileListBox : public QListWidget {
     static QString HoldsText(const caisson::CollectionSummary& summary);
     static QString NumberText(const caisson::PlannedEntry& entry);
     static const QString ReadingText;  // "reading…"
-    // The tooltip's second line.
+    // What the user may not have meant: "listed twice", unknown characters;
+    // empty when nothing.
+    static QString NotesText(const caisson::PlannedEntry& entry);
+    // The tooltip's second line, and a line for each note.
     QString FitExplanation(const caisson::PlannedEntry& entry) const;
 
   signals:
+    // The entries' plan was made again: the list or split mode changed, or
+    // summaries were read.
+    void Replanned();
     // The summary of the entry at row is known (read, or set).
     void EntryRead(int row);
 
@@ -109,6 +124,8 @@ class FileListBox : public QListWidget {
 
   private:
     using Reader = QFutureWatcher<caisson::CollectionSummary>;
+    friend class ListEdit;
+    QString FitOnlyExplanation(const caisson::PlannedEntry& entry) const;
     void SummariseRows(int first, int last);
     // Starts reading the entry at row on the thread pool.
     void ReadEntry(int row);
@@ -122,6 +139,9 @@ class FileListBox : public QListWidget {
     void Replan();
     caisson::Plan PlanOf(bool split) const;
 
+    // Set while an edit of Edits changes the list: moves made otherwise
+    // (dragging) become edits of their own.
+    bool editing_ = false;
     bool splitMode_ = false;
     caisson::Plan plan_;
     int batches_ = 0;

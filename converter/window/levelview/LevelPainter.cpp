@@ -5,121 +5,53 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 namespace levelview {
 
 namespace {
 
-enum class Tile : std::uint8_t {
-    None,
-    Floor,
-    Wall,
-    Goal,
-    Box,
-    BoxOnGoal,
-    Player,
-    PlayerOnGoal,
-    Unknown
-};
+using caisson::Tile;
 
-Tile TileOf(char c) {
-    switch (c) {
-        case '#':
-            return Tile::Wall;
-        case ' ':
-        case '-':
-        case '_':
-            return Tile::Floor;
-        case '.':
-            return Tile::Goal;
-        case '$':
-            return Tile::Box;
-        case '*':
-            return Tile::BoxOnGoal;
-        case '@':
-            return Tile::Player;
-        case '+':
-            return Tile::PlayerOnGoal;
-        default:
-            return Tile::Unknown;
-    }
-}
-
-// The level as a grid of tiles; cells past the end of a row are None.
-// Floor that can be reached from the grid's edge without crossing a wall is
-// outside the level and becomes None too.
-class Grid {
+// The cells a picture paints: the level's tiles, or with each square of
+// block × block tiles made one cell of the kind that covers most of the
+// square (None where most of it is outside the level).
+class Cells {
   public:
-    Grid(const LevelRows& rows, std::size_t columns)
-        : columns_(columns), rows_(rows.size()), tiles_(columns * rows.size(), Tile::None) {
-        for (std::size_t r = 0; r < rows_; ++r)
-            for (std::size_t c = 0; c < rows[r].size(); ++c)
-                tiles_[r * columns_ + c] = TileOf(rows[r][c]);
-        ClearOutside();
-    }
-    // grid with each square of block × block tiles made one tile: the kind
-    // that covers most of the square, or None where most of it is outside.
-    Grid(const Grid& grid, std::size_t block)
-        : columns_((grid.columns_ + block - 1) / block),
-          rows_((grid.rows_ + block - 1) / block),
-          tiles_(columns_ * rows_, Tile::None) {
-        constexpr std::size_t kinds = static_cast<std::size_t>(Tile::Unknown) + 1;
+    Cells(const caisson::TileGrid& grid, std::size_t block)
+        : grid_(grid),
+          block_(block),
+          columns_((grid.Columns() + block - 1) / block),
+          rows_((grid.Rows() + block - 1) / block) {
+        if (block_ == 1) return;
+        reduced_.assign(columns_ * rows_, Tile::None);
         for (std::size_t r = 0; r < rows_; ++r) {
             for (std::size_t c = 0; c < columns_; ++c) {
-                std::size_t count[kinds] = {};
-                const std::size_t rowEnd = std::min(grid.rows_, (r + 1) * block);
-                const std::size_t columnEnd = std::min(grid.columns_, (c + 1) * block);
+                std::size_t count[caisson::TileKinds] = {};
+                const std::size_t rowEnd = std::min(grid.Rows(), (r + 1) * block);
+                const std::size_t columnEnd = std::min(grid.Columns(), (c + 1) * block);
                 for (std::size_t gr = r * block; gr < rowEnd; ++gr)
                     for (std::size_t gc = c * block; gc < columnEnd; ++gc)
                         ++count[static_cast<std::size_t>(grid.At(gr, gc))];
+                const std::size_t none = count[static_cast<std::size_t>(Tile::None)];
                 std::size_t most = 1;
-                for (std::size_t k = 2; k < kinds; ++k)
+                for (std::size_t k = 2; k < caisson::TileKinds; ++k)
                     if (count[k] > count[most]) most = k;
-                const std::size_t inside =
-                    (rowEnd - r * block) * (columnEnd - c * block) - count[0];
-                if (count[most] > 0 && inside >= count[0])
-                    tiles_[r * columns_ + c] = static_cast<Tile>(most);
+                const std::size_t inside = (rowEnd - r * block) * (columnEnd - c * block) - none;
+                if (count[most] > 0 && inside >= none)
+                    reduced_[r * columns_ + c] = static_cast<Tile>(most);
             }
         }
     }
     std::size_t Columns() const { return columns_; }
     std::size_t Rows() const { return rows_; }
-    Tile At(std::size_t row, std::size_t column) const { return tiles_[row * columns_ + column]; }
-
-  private:
-    void ClearOutside() {
-        std::vector<bool> outside(tiles_.size(), false);
-        std::vector<std::size_t> todo;
-        auto reach = [&](std::size_t r, std::size_t c) {
-            const std::size_t i = r * columns_ + c;
-            if (outside[i] || tiles_[i] == Tile::Wall) return;
-            outside[i] = true;
-            todo.push_back(i);
-        };
-        for (std::size_t r = 0; r < rows_; ++r) {
-            reach(r, 0);
-            reach(r, columns_ - 1);
-        }
-        for (std::size_t c = 0; c < columns_; ++c) {
-            reach(0, c);
-            reach(rows_ - 1, c);
-        }
-        while (!todo.empty()) {
-            const std::size_t i = todo.back();
-            todo.pop_back();
-            const std::size_t r = i / columns_, c = i % columns_;
-            if (r > 0) reach(r - 1, c);
-            if (r + 1 < rows_) reach(r + 1, c);
-            if (c > 0) reach(r, c - 1);
-            if (c + 1 < columns_) reach(r, c + 1);
-        }
-        for (std::size_t i = 0; i < tiles_.size(); ++i)
-            if (outside[i] && tiles_[i] == Tile::Floor) tiles_[i] = Tile::None;
+    Tile At(std::size_t row, std::size_t column) const {
+        return block_ == 1 ? grid_.At(row, column) : reduced_[row * columns_ + column];
     }
 
-    std::size_t columns_, rows_;
-    std::vector<Tile> tiles_;
+  private:
+    const caisson::TileGrid& grid_;
+    std::size_t block_, columns_, rows_;
+    std::vector<Tile> reduced_;
 };
 
 QColor Darker(const QColor& colour, int factor = 160) {
@@ -221,8 +153,6 @@ void PaintUnknown(QPainter& p, const QRectF& cell, bool detailed) {
     p.drawRect(cell.adjusted(half, half, -half, -half));
 }
 
-constexpr std::size_t kMostCells = std::size_t{1} << 22;
-
 }  // namespace
 
 qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows) {
@@ -241,13 +171,10 @@ std::size_t CellBlock(QSizeF pixels, std::size_t columns, std::size_t rows) {
 std::size_t PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
                        std::size_t columns) {
     // A level of millions of cells is no level; it is not drawn.
-    if (columns == 0 || rows.empty() || columns * rows.size() > kMostCells) return 0;
+    if (columns == 0 || rows.empty() || columns * rows.size() > caisson::MostLevelCells) return 0;
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const std::size_t block = CellBlock(target.size() * scale, columns, rows.size());
-    const Grid whole(rows, columns);
-    std::optional<Grid> reduced;
-    if (block > 1) reduced.emplace(whole, block);
-    const Grid& grid = reduced ? *reduced : whole;
+    const caisson::TileGrid tiles(rows, columns);
+    const Cells grid(tiles, CellBlock(target.size() * scale, columns, rows.size()));
     const qreal tile = TileSize(target.size(), grid.Columns(), grid.Rows());
     if (tile <= 0) return 0;
     // Centred, on whole pixels.

@@ -1,15 +1,9 @@
 #pragma once
 // Draws a level's rows as a picture, with vector shapes only, so that it is
-// sharp at any size and scale factor. Standard notation:
-//
-//   #            wall
-//   blank - _    floor (left blank outside the walls)
-//   .            goal
-//   $  *         box, box on a goal
-//   @  +         player, player on a goal
-//   anything else  an unknown tile: magenta with a question mark
-//
-// Columns are bytes: a row's n-th byte is drawn in column n.
+// sharp at any size and scale factor. The tiles (the squares of
+// caisson/squares.h), what lies outside the level and the colours are the
+// core's palette (caisson/palette.h); a character the game does not know is
+// an unknown tile: magenta with a question mark.
 
 #include <QColor>
 #include <QImage>
@@ -18,20 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/palette.h"
+
 namespace levelview {
 
 using LevelRows = std::vector<std::string_view>;
 
-// The main colour of each tile kind: what fills a tile's centre (for the
-// unknown tile, its background).
+// The palette's colours of each tile kind.
 namespace TileColour {
-inline const QColor Wall{0x4f, 0x5d, 0x75};
-inline const QColor Floor{0xec, 0xe6, 0xd6};
-inline const QColor Goal{0xd9, 0x46, 0x5f};
-inline const QColor Box{0xc8, 0x89, 0x3b};
-inline const QColor BoxOnGoal{0x3f, 0xa3, 0x4d};
-inline const QColor Player{0x2d, 0x6c, 0xdf};
-inline const QColor Unknown{0xff, 0x00, 0xff};
+inline QColor ToQColor(caisson::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+inline const QColor Wall = ToQColor(caisson::TileColour::Wall);
+inline const QColor Floor = ToQColor(caisson::TileColour::Floor);
+inline const QColor Goal = ToQColor(caisson::TileColour::Goal);
+inline const QColor Box = ToQColor(caisson::TileColour::Box);
+inline const QColor BoxOnGoal = ToQColor(caisson::TileColour::BoxOnGoal);
+inline const QColor Player = ToQColor(caisson::TileColour::Player);
+inline const QColor Unknown = ToQColor(caisson::TileColour::Unknown);
 }  // namespace TileColour
 
 // The side of one tile, in logical pixels, for the level to fit area: a

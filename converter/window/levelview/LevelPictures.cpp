@@ -292,6 +292,8 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     Caption->setTextFormat(Qt::PlainText);
     Caption->setContentsMargins(6, 4, 6, 4);
     Caption->setMinimumWidth(1);
+    Caption->setWordWrap(true);
+    connect(Caption, &QLabel::linkActivated, this, [this] { emit SplitModeWanted(); });
 
     Thumbnails = new QListView;
     Thumbnails->setObjectName("LevelThumbnails");
@@ -324,6 +326,9 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     connect(list_, &QListWidget::currentItemChanged, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] { ShowCurrentEntry(); });
+    connect(list_, &FileListBox::Replanned, this, [this] {
+        if (shownItem_ && shownItem_ == list_->currentItem()) ShowCaption();
+    });
     ShowCurrentEntry();
 }
 
@@ -344,6 +349,7 @@ void LevelPicturesPane::ShowCurrentEntry() {
         preview_ = nullptr;
     }
     model_->SetLevels(std::make_shared<caisson::CollectionLevels>());
+    Caption->setTextFormat(Qt::PlainText);
     if (!item) {
         Caption->setText(QStringLiteral("Select a collection to see its levels."));
         Caption->setToolTip(QString());
@@ -376,9 +382,22 @@ void LevelPicturesPane::ShowPreview(const Preview& preview) {
     list_->SetSummary(row, preview->summary);
     // The levels stay in the preview they were read into.
     model_->SetLevels(std::shared_ptr<const caisson::CollectionLevels>(preview, &preview->levels));
+    ShowCaption();
+    if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+}
 
-    const caisson::CollectionSummary& s = preview->summary;
-    const QString name = Viewer->CollectionName;
+void LevelPicturesPane::ShowCaption() {
+    const int row = list_->currentRow();
+    const caisson::PlannedEntry* planned = list_->PlannedEntryAt(row);
+    if (!planned) return;
+    const caisson::CollectionSummary& s = planned->summary;
+    const QString name = vcl::DisplayText(caisson::ExtractFileName(list_->Path(row)));
+    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
+    if (Reading() || list_->Reading(row)) {
+        Caption->setTextFormat(Qt::PlainText);
+        Caption->setText(QStringLiteral("%1: %2").arg(name, FileListBox::ReadingText));
+        return;
+    }
     QString caption;
     if (s.fit == caisson::CollectionFit::Unreadable)
         caption = QStringLiteral("%1 cannot be read.").arg(name);
@@ -388,11 +407,12 @@ void LevelPicturesPane::ShowPreview(const Preview& preview) {
         caption = QStringLiteral("%1 holds no levels.").arg(name);
     else
         caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
-    const caisson::PlannedEntry* planned = list_->PlannedEntryAt(row);
-    if (planned && planned->outcome == caisson::EntryOutcome::Oversize) {
+    bool offer = false;
+    if (planned->outcome == caisson::EntryOutcome::Oversize) {
         caption += QStringLiteral("%1 Oversize: Make skips it.")
                        .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
-        if (!list_->SplitMode() && s.scanned && !s.parts.empty())
+        offer = !list_->SplitMode() && s.scanned && !s.parts.empty();
+        if (offer)
             caption += s.parts.size() == 1 ? QStringLiteral(
                                                  " Split large collections (Options menu) would "
                                                  "convert it.")
@@ -401,8 +421,12 @@ void LevelPicturesPane::ShowPreview(const Preview& preview) {
                                                  "convert it in %1 parts.")
                                                  .arg(s.parts.size());
     }
-    Caption->setText(caption);
-    if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+    // The offer is a link that turns split mode on.
+    Caption->setTextFormat(offer ? Qt::RichText : Qt::PlainText);
+    Caption->setText(offer ? caption.toHtmlEscaped() +
+                                 QStringLiteral(" <a href=\"split\">%1</a>").arg(kTurnSplitOn)
+                           : caption);
+    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
 }
 
 void LevelPicturesPane::ViewCurrentLevel() {

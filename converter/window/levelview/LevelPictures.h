@@ -145,9 +145,18 @@ class LevelPicturesPane : public QWidget {
     // Opens the viewer on the thumbnail grid's current level.
     void ViewCurrentLevel();
 
+    // The caption's link that turns split mode on.
+    static constexpr const char* kTurnSplitOn = "Turn it on";
+
+  signals:
+    // The caption's offer to turn split mode on was taken.
+    void SplitModeWanted();
+
   private:
     using Preview = std::shared_ptr<caisson::CollectionPreview>;
     void ShowPreview(const Preview& preview);
+    // The caption of the list's current entry, from its plan.
+    void ShowCaption();
 
     FileListBox* list_;
     LevelListModel* model_;

@@ -3,7 +3,9 @@
 // selects the first and writes a screenshot of the window with its level
 // pictures to the path given as the first argument. A second argument names
 // a collection to show in place of the made-up one; a third, where to write
-// a screenshot of the viewer showing its first level.
+// a screenshot of the viewer showing its first level. With --split first,
+// split mode is on and the large collection is selected, cut into parts, with
+// the first collection listed twice.
 
 #include <QApplication>
 #include <QImage>
@@ -76,7 +78,12 @@ std::string Collection(int repeat) {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (argc < 2) return Fail("usage: levels_screenshot OUTPUT.png [COLLECTION.slc]");
+    const bool split = argc > 1 && std::string(argv[1]) == "--split";
+    if (split) {
+        --argc;
+        ++argv;
+    }
+    if (argc < 2) return Fail("usage: levels_screenshot [--split] OUTPUT.png [COLLECTION.slc]");
     if (QGuiApplication::platformName() != "xcb") return Fail("needs the xcb platform");
 
     const std::filesystem::path folder =
@@ -100,9 +107,14 @@ int main(int argc, char* argv[]) {
     QTest::qWait(200);
     Form1->repaint();
     QTest::qWait(300);
-    vcl::seam::AnswerOpen({shown, big, (folder / "Missing.slc").string()});
+    if (split) {
+        Form1->SplitLargeCollections1->setChecked(true);
+        vcl::seam::AnswerOpen({shown, big, shown, (folder / "Missing.slc").string()});
+    } else {
+        vcl::seam::AnswerOpen({shown, big, (folder / "Missing.slc").string()});
+    }
     Form1->ToolButton1->click();
-    Form1->ListBox1->setCurrentRow(0);
+    Form1->ListBox1->setCurrentRow(split ? 1 : 0);
     Form1->ListBox1->setFocus();
     // The entries are read on a thread pool: shown once they are.
     for (int i = 0; i < 200 && static_cast<levelview::FileListBox*>(Form1->ListBox1)->Reading();

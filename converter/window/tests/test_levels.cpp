@@ -35,6 +35,11 @@ class TestLevels : public QObject {
     void splitModeDetailsAtThePartLimit();
     void numbersCaptionAndSummaryAgreeWithMake();
     void removeAndReorderDecideTheFileNumbers();
+    void undoAndRedoDecideTheFileNumbers_data();
+    void undoAndRedoDecideTheFileNumbers();
+    void undoAndRedoKeys();
+    void notesInDetails();
+    void captionTurnsSplitModeOn();
     void picturesOfTheSelectedEntry();
     void sizeUnderAPictureFromItsLongestRow();
     void viewerStepsThroughLevels();
@@ -179,9 +184,9 @@ void TestLevels::entryDetails_data() {
     QTest::addColumn<QString>("tooltip");
     // clang-format off
     QTest::newRow("fits")       << Padded(Collection(3, 2), 2048)
-                                << true  << "fits · 3 levels · 2.0 KB"        << "Make writes";
+                                << true  << "fits · 3 levels · 2.0 KB · unknown characters" << "Make writes";
     QTest::newRow("oversize")   << Padded(Collection(600, 2), 65537)
-                                << true  << "oversize · 600 levels · 64.0 KB" << "Longer than 65,536 bytes";
+                                << true  << "oversize · 600 levels · 64.0 KB · unknown characters" << "Longer than 65,536 bytes";
     QTest::newRow("unreadable") << std::string() << false << "unreadable"    << "cannot be read";
     QTest::newRow("empty")      << std::string() << true  << "no levels · 0 bytes"  << "No level found";
     // clang-format on
@@ -226,7 +231,7 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
     QCOMPARE(Pane()->Model().rowCount(), 900);
     QCOMPARE(Pane()->Caption->text(),
              QString("grows.slc: 900 levels. Oversize: Make skips it. Split large collections "
-                     "(Options menu) would convert it."));
+                     "(Options menu) would convert it. <a href=\"split\">Turn it on</a>"));
 }
 
 void TestLevels::splitModeShowsParts() {
@@ -325,7 +330,8 @@ void TestLevels::numbersCaptionAndSummaryAgreeWithMake() {
 
     QCOMPARE(numbers(), (QStringList{"00", "01", "02"}));
     QVERIFY2(caption(0).endsWith("Oversize: Make skips it. Split large collections (Options "
-                                 "menu) would convert it in 2 parts."),
+                                 "menu) would convert it in 2 parts. <a href=\"split\">Turn it "
+                                 "on</a>"),
              qPrintable(caption(0)));
     QVERIFY2(caption(2).endsWith("Oversize: Make skips it."), qPrintable(caption(2)));
     vcl::seam::AnswerFolder(out);
@@ -388,6 +394,168 @@ void TestLevels::removeAndReorderDecideTheFileNumbers() {
     QCOMPARE(ReadFile(folder + "/crates00.txt"), LevelText(3, 1));
     QCOMPARE(ReadFile(folder + "/crates01.txt"), LevelText(1, 1));
     QVERIFY(!std::filesystem::exists(folder + "/crates02.txt"));
+}
+
+// Each edit of the list, undone and redone, through its action; the entry
+// in front is the one Make numbers crates00.
+void TestLevels::undoAndRedoDecideTheFileNumbers_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("after");  // the entries' names after the edit
+    // clang-format off
+    QTest::newRow("remove")    << "RemoveEntry"   << 0 << "bc";
+    QTest::newRow("clear")     << "ToolButton3"   << 1 << "";
+    QTest::newRow("move up")   << "MoveEntryUp"   << 1 << "bac";
+    QTest::newRow("move down") << "MoveEntryDown" << 0 << "bac";
+    QTest::newRow("drag")      << "drag"          << 2 << "cab";
+    QTest::newRow("add")       << "ToolButton1"   << 0 << "abcd";
+    // clang-format on
+}
+
+void TestLevels::undoAndRedoDecideTheFileNumbers() {
+    QFETCH(QString, edit);
+    QFETCH(int, current);
+    QFETCH(QString, after);
+    TempFolder source, destination;
+    auto path = [&source](QChar name) {
+        return Path(source) + "/" + QString(name).toStdString() + ".slc";
+    };
+    for (QChar name : QString("abcd"))
+        WriteFile(path(name), Collection(name.unicode() - 'a' + 1, 1));
+    Open({path('a'), path('b'), path('c')});
+    auto names = [] {
+        QString shown;
+        for (int row = 0; row < List()->count(); ++row) {
+            shown += QString::fromStdString(caisson::ExtractFileName(List()->Path(row))).at(0);
+            // A number out of list order shows as a mark that no expected
+            // text holds.
+            if (List()->model()->index(row, 0).data(FileListBox::NumberRole).toString() !=
+                QString::asprintf("%02d", row))
+                shown += '!';
+        }
+        return shown;
+    };
+    // What Make writes as crates00: the first entry's levels.
+    auto crates00 = [&destination](const QString& listed) {
+        vcl::seam::AnswerFolder(Path(destination));
+        if (std::filesystem::exists(Path(destination) + "/crates00.txt"))
+            vcl::seam::AnswerChoice(0);  // removes the files of the run before
+        Click("ToolButton6");
+        if (listed.isEmpty()) {
+            vcl::seam::TakeRequests();
+            return;
+        }
+        QCOMPARE(ReadFile(Path(destination) + "/crates00.txt"),
+                 LevelText(listed.at(0).unicode() - 'a' + 1, 1));
+    };
+
+    Form1->ListBox1->setCurrentRow(current);
+    if (edit == "drag") {
+        // What the list's drop does with the dragged entry.
+        List()->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0);
+    } else if (edit.startsWith("ToolButton")) {
+        if (edit == "ToolButton1") vcl::seam::AnswerOpen({path('d')});
+        Click(qPrintable(edit));
+    } else {
+        Form1->ListBox1->findChild<QAction*>(edit)->trigger();
+    }
+    QCOMPARE(names(), after);
+    QVERIFY(Form1->Undo1->isEnabled() && !Form1->Redo1->isEnabled());
+
+    Form1->Undo1->trigger();
+    QCOMPARE(names(), QString("abc"));
+    crates00("abc");
+    QVERIFY(Form1->Redo1->isEnabled());
+    Form1->Redo1->trigger();
+    QCOMPARE(names(), after);
+    if (!after.isEmpty()) crates00(after);
+    Form1->Undo1->trigger();
+    QCOMPARE(names(), QString("abc"));
+    // The first Open is an edit too.
+    Form1->Undo1->trigger();
+    QCOMPARE(names(), QString());
+    QVERIFY(!Form1->Undo1->isEnabled());
+}
+
+// Ctrl+Z and Ctrl+Shift+Z from the list; in a memo they are the memo's.
+void TestLevels::undoAndRedoKeys() {
+    TempFolder source;
+    const std::string a = Path(source) + "/a.slc", b = Path(source) + "/b.slc";
+    WriteFile(a, Collection(1, 1));
+    WriteFile(b, Collection(2, 1));
+    Open({a, b});
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->ListBox1->setFocus();
+    Form1->ListBox1->setCurrentRow(0);
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
+    QCOMPARE(List()->Path(0), b);
+    QCOMPARE(Form1->Undo1->text(), QString("&Undo Remove a.slc"));
+    QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(List()->Path(0), a);
+    QCOMPARE(Form1->ListBox1->currentRow(), 0);
+    QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(List()->count(), 1);
+
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    Form1->Memo1->setFocus();
+    QTest::keyClicks(Form1->Memo1, "x");
+    QTest::keyClick(Form1->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(List()->count(), 1);
+}
+
+// A collection listed twice and one with characters the game does not know
+// say so in their details and their tooltips; the others say nothing.
+void TestLevels::notesInDetails() {
+    TempFolder folder;
+    const std::string twice = Path(folder) + "/twice.slc", odd = Path(folder) + "/odd.slc";
+    const std::string plain = Path(folder) + "/plain.slc";
+    const std::string level = "<Level Id=\"1\"><L>#####</L><L>#@$.#</L><L>#####</L></Level>\n";
+    WriteFile(twice, "<LevelCollection>" + level + "</LevelCollection>");
+    WriteFile(plain, "<LevelCollection>" + level + "</LevelCollection>");
+    WriteFile(odd, "<LevelCollection>" + level +
+                       "<Level Id=\"2\"><L>#Xy#</L><L>#\xE9#</L></Level>\n" + "</LevelCollection>");
+    Open({twice, odd, twice, plain});
+    auto details = [](int row) {
+        return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
+    };
+    auto tip = [](int row) {
+        return List()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    };
+    QCOMPARE(
+        details(0),
+        QString("fits · 1 level · %1 bytes · listed twice").arg(std::filesystem::file_size(twice)));
+    QCOMPARE(details(2), details(0));
+    QVERIFY2(tip(2).endsWith("\nListed twice: Make converts it each time."), qPrintable(tip(2)));
+    QVERIFY2(details(1).endsWith(" · unknown characters"), qPrintable(details(1)));
+    QVERIFY2(tip(1).endsWith("\n3 characters the game does not know, the first \u201cX\u201d in "
+                             "level 2."),
+             qPrintable(tip(1)));
+    QVERIFY2(!details(3).contains("twice") && !details(3).contains("unknown"),
+             qPrintable(details(3)));
+
+    // Once one of the two goes, the other is no longer listed twice.
+    Form1->ListBox1->setCurrentRow(2);
+    List()->RemoveEntry->trigger();
+    QVERIFY2(!details(0).contains("twice"), qPrintable(details(0)));
+}
+
+// The caption's offer turns split mode on; the caption then says what the
+// entry gives in split mode.
+void TestLevels::captionTurnsSplitModeOn() {
+    TempFolder folder;
+    const std::string big = Path(folder) + "/big.slc";
+    WriteFile(big, Collection(3000, 4));
+    Open({big});
+    Select(0);
+    QCOMPARE(Pane()->Caption->textFormat(), Qt::RichText);
+    QVERIFY(!Form1->SplitLargeCollections1->isChecked());
+    emit Pane()->Caption->linkActivated("split");
+    QVERIFY(Form1->SplitLargeCollections1->isChecked());
+    QCOMPARE(Pane()->Caption->text(), QString("big.slc: 3,000 levels"));
+    QCOMPARE(Pane()->Caption->textFormat(), Qt::PlainText);
 }
 
 void TestLevels::picturesOfTheSelectedEntry() {
@@ -483,7 +651,7 @@ void TestLevels::viewerStepsThroughLevels() {
 void TestLevels::entryShowsReadingThenItsDetails() {
     TempFolder folder;
     const std::string path = Path(folder) + "/c.slc";
-    WriteFile(path, Padded(Collection(3, 2), 2048));
+    WriteFile(path, Collection(3, 2));
     StartOpening({path});
     QSignalSpy read(List(), &FileListBox::EntryRead);
     const QModelIndex entry = List()->model()->index(0, 0);
@@ -492,7 +660,7 @@ void TestLevels::entryShowsReadingThenItsDetails() {
     QCOMPARE(entry.data(FileListBox::NumberRole).toString(), QString("00"));
     QCOMPARE(entry.data(Qt::ToolTipRole).toString(), QString::fromStdString(path) + "\nreading…");
 
-    QTRY_COMPARE(Details(0), QString("fits · 3 levels · 2.0 KB"));
+    QTRY_VERIFY2(Details(0).startsWith("fits · 3 levels · "), qPrintable(Details(0)));
     QCOMPARE(read.count(), 1);
     QVERIFY(!List()->Reading());
     QVERIFY(entry.data(Qt::ToolTipRole).toString().contains("Make writes"));

@@ -22,6 +22,8 @@ using caisson::EntryOutcome;
 struct Entry {
     EntryOutcome outcome = EntryOutcome::Converted;
     std::size_t levelTexts = 1;
+    std::int32_t levels = 1;
+    std::uint64_t unknownCharacters = 0;
 };
 
 // A record of a run over entries in /out, numbered as a Make numbers them
@@ -39,7 +41,9 @@ caisson::MakeRecord Record(const std::vector<Entry>& entries, bool split, std::s
         const bool converted = entries[i].outcome == EntryOutcome::Converted;
         entry.levelTexts = converted ? entries[i].levelTexts : 0;
         entry.fileNumbers = converted ? entries[i].levelTexts : 1;
-        entry.levels = converted ? 1 : 0;
+        entry.levels = converted ? entries[i].levels : 0;
+        entry.summary.levelCount = entries[i].levels;
+        entry.summary.unknownCharacters = entries[i].unknownCharacters;
         for (std::size_t part = 1; part <= entry.fileNumbers; ++part) {
             caisson::PlannedNumber number;
             number.entry = i;
@@ -59,7 +63,9 @@ caisson::CalculatorFile Wrap(std::size_t fileNumber, bool ok) {
     caisson::CalculatorFile file;
     file.fileNumber = fileNumber;
     file.outcome.ok = ok;
-    file.outcome.message = ok ? "1191 bytes written to crates.89y" : "ERROR: cannot open";
+    file.outcome.message =
+        ok ? "1191 bytes written to crates.89y"
+           : "cannot run /bin/calcwrap in /out: Permission denied\nand a second line";
     return file;
 }
 
@@ -92,25 +98,50 @@ void TestSummary::linesOfEachKindOfRun() {
                      "3 level texts written to /out.\n"
                      "2 calculator files made; 1 failed (calcwrap's messages are in the "
                      "report).\n"
-                     "Upload the 2 files crates00.89y \u2026 crates02.89y with your "
+                     "crates01.89y not made: cannot run /bin/calcwrap in /out: Permission "
+                     "denied; and a second line"});
+
+    caisson::MakeRecord wrapsDone = Record({conv, conv}, false, 2);
+    wrapsDone.wrapped = true;
+    wrapsDone.wraps = {Wrap(0, true), Wrap(1, true)};
+    cases.push_back({"every wrap done", wrapsDone, 0,
+                     "2 level texts written to /out.\n"
+                     "2 calculator files made.\n"
+                     "Upload the 2 files crates00.89y \u2026 crates01.89y with your "
                      "calculator's link software."});
+
+    // Named once each, as far as the run reached; skipped entries are not
+    // named.
+    const Entry empty{EntryOutcome::Converted, 1, 0}, odd{EntryOutcome::Converted, 1, 2, 7};
+    cases.push_back(
+        {"no levels and unknown characters",
+         Record({empty, odd, conv, odd, empty, {EntryOutcome::Oversize, 0, 0, 3}, odd}, false, 6),
+         0,
+         "5 level texts written to /out.\n"
+         "2 collections hold no levels: c0.slc, c4.slc.\n"
+         "2 collections hold characters the game does not know: c1.slc, c3.slc.\n"
+         "1 collection skipped: 1 oversize."});
 
     cases.push_back({"oversize in split mode", Record({twoParts, oversize, oversize}, true, 4), 2,
                      "2 level texts written to /out.\n"
-                     "2 collections skipped: 2 oversize."});
+                     "2 collections skipped: 2 oversize.\n"
+                     "Make calculator files (File menu) also makes the files to upload."});
     cases.push_back({"oversize, some convertible", Record({conv, oversize, oversize}, false, 3), 1,
                      "1 level text written to /out.\n"
                      "2 collections skipped: 2 oversize.\n"
-                     "Split large collections (Options menu) would convert 1 of them."});
+                     "Split large collections (Options menu) would convert 1 of them.\n"
+                     "Make calculator files (File menu) also makes the files to upload."});
     cases.push_back({"oversize, none convertible", Record({conv, oversize}, false, 2), 0,
                      "1 level text written to /out.\n"
-                     "1 collection skipped: 1 oversize."});
+                     "1 collection skipped: 1 oversize.\n"
+                     "Make calculator files (File menu) also makes the files to upload."});
 
     cases.push_back({"101 level texts", Record(std::vector<Entry>(101, conv), false, 101), 0,
                      "101 level texts written to /out.\n"
                      "Warning: 101 level texts written; on the calculator crates100 to "
                      "crates100 become the variables crates10 to crates10 (a variable name "
-                     "holds 8 characters), so uploading both replaces one with the other."});
+                     "holds 8 characters), so uploading both replaces one with the other.\n"
+                     "Make calculator files (File menu) also makes the files to upload."});
 
     caisson::MakeRecord cancelled = Record({conv, conv, conv, conv}, false, 2);
     cancelled.cancelled = true;

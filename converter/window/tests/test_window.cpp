@@ -29,6 +29,8 @@ class TestWindow : public QObject {
     void openCancelled();
     void drop_data();
     void drop();
+    void dropFolder();
+    void makeCalculatorFilesStandsOut();
     void clearKeepsPages();
     void makeCancelled();
     void makeWritesLevelTexts();
@@ -78,16 +80,24 @@ void TestWindow::startUpState() {
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
     QCOMPARE(Form1->MainMenu1->actions(),
-             (QList<QAction*>{Form1->File1->menuAction(), Form1->Options1->menuAction(),
-                              Form1->N1->menuAction()}));
+             (QList<QAction*>{Form1->File1->menuAction(), Form1->Edit1->menuAction(),
+                              Form1->Options1->menuAction(), Form1->N1->menuAction()}));
     QCOMPARE(Form1->File1->title(), QString("&File"));
     QStringList items;
     for (const QAction* item : Form1->File1->actions())
         items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
-    QCOMPARE(items, (QStringList{"&Open\u2026 Ctrl+O", "&Make\u2026 ",
-                                 "Make &calculator files\u2026 Ctrl+Shift+M", "-",
-                                 "Save &report\u2026 Ctrl+S", "Save &batch file\u2026 ", "-",
-                                 "&Quit Ctrl+Q"}));
+    // Make calculator files first, and the menu's default.
+    QCOMPARE(items,
+             (QStringList{"Make &calculator files\u2026 Ctrl+Shift+M", "-", "&Open\u2026 Ctrl+O",
+                          "&Make\u2026 ", "-", "Save &report\u2026 Ctrl+S",
+                          "Save &batch file\u2026 ", "-", "&Quit Ctrl+Q"}));
+    QCOMPARE(Form1->File1->defaultAction(), Form1->MakeCalculatorFiles1);
+    items.clear();
+    for (const QAction* item : Form1->Edit1->actions())
+        items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
+    QCOMPARE(items, (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "&Remove Del",
+                                 "Move &up Alt+Up", "Move &down Alt+Down"}));
+    QVERIFY(!Form1->Undo1->isEnabled() && !Form1->Redo1->isEnabled());
     QCOMPARE(Form1->N1->title(), QString("?"));
     QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
     QCOMPARE(Form1->About1->text(), QString("About"));
@@ -191,19 +201,23 @@ void TestWindow::drop_data() {
     QTest::addColumn<int>("listed");
     QTest::addColumn<QByteArray>("uriList");
     QTest::addColumn<QList<QByteArray>>("added");
+    QTest::addColumn<bool>("taken");  // a local file or folder among them
     // clang-format off
     QTest::newRow("collections only, in order") << 0
         << QByteArray("file:///d/b.slc\r\nfile:///d/notes.txt\r\nhttp://example.org/x.slc\r\nfile:///d/a.SLC\r\n")
-        << QList<QByteArray>{"/d/b.slc", "/d/a.SLC"};
+        << QList<QByteArray>{"/d/b.slc", "/d/a.SLC"} << true;
     QTest::newRow("names keep their bytes") << 0
         << QByteArray("file:///d/caf%E9.slc\r\nfile:///d/two%20words.slc\r\n")
-        << QList<QByteArray>{"/d/caf\xE9.slc", "/d/two words.slc"};
+        << QList<QByteArray>{"/d/caf\xE9.slc", "/d/two words.slc"} << true;
     QTest::newRow("limit of 256") << 255
         << QByteArray("file:///d/1.slc\r\nfile:///d/2.slc\r\n")
-        << QList<QByteArray>{"/d/1.slc"};
+        << QList<QByteArray>{"/d/1.slc"} << true;
     QTest::newRow("nothing to take") << 0
         << QByteArray("file:///d/notes.txt\r\n")
-        << QList<QByteArray>{};
+        << QList<QByteArray>{} << true;
+    QTest::newRow("nothing local") << 0
+        << QByteArray("http://example.org/x.slc\r\n")
+        << QList<QByteArray>{} << false;
     // clang-format on
 }
 
@@ -211,6 +225,7 @@ void TestWindow::drop() {
     QFETCH(int, listed);
     QFETCH(QByteArray, uriList);
     QFETCH(QList<QByteArray>, added);
+    QFETCH(bool, taken);
 
     const std::vector<std::string> first = Names(listed, "a");
     if (listed > 0) Open(first);
@@ -221,13 +236,76 @@ void TestWindow::drop() {
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    QCOMPARE(enter.isAccepted(), !added.isEmpty());
+    QCOMPARE(enter.isAccepted(), taken);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    // A drop that brings nothing says so.
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             taken && added.isEmpty()
+                 ? QString("No .slc collection in what was dropped: nothing added.")
+                 : QString());
 
     std::vector<std::string> expected = first;
     for (const QByteArray& path : added) expected.push_back(vcl::ToStdString(path));
     QCOMPARE(Entries(), expected);
+}
+
+namespace {
+
+void DropPaths(const std::vector<std::string>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data.setUrls(urls);
+    QWidget* target = Form1->ListBox1->viewport();
+    QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+}  // namespace
+
+// A folder dropped brings its own ".slc" files, sorted by name, not those of
+// its subfolders; one without any says so.
+void TestWindow::dropFolder() {
+    TempFolder dir;
+    const std::string folder = Path(dir) + "/levels", empty = Path(dir) + "/empty";
+    for (const std::string& f : {folder, folder + "/sub", folder + "/dir.slc", empty})
+        std::filesystem::create_directories(f);
+    for (const char* name : {"b.slc", "a.slc", "A2.SLC", "notes.txt", "sub/c.slc"})
+        WriteFile(folder + "/" + name, Collection(1, 1));
+    WriteFile(empty + "/notes.txt", "");
+    WriteFile(Path(dir) + "/z.slc", Collection(1, 1));
+
+    DropPaths({Path(dir) + "/z.slc", folder});
+    QCOMPARE(Entries(), (std::vector<std::string>{Path(dir) + "/z.slc", folder + "/A2.SLC",
+                                                  folder + "/a.slc", folder + "/b.slc"}));
+    QCOMPARE(Form1->StatusBar1->currentMessage(), QString());
+
+    DropPaths({empty});
+    QCOMPARE(Entries().size(), std::size_t{4});
+    QCOMPARE(
+        Form1->StatusBar1->currentMessage(),
+        QString("No .slc collection in %1: nothing added.").arg(QString::fromStdString(empty)));
+}
+
+// The one-step action: its own picture, a bold name, after the Parts'
+// buttons.
+void TestWindow::makeCalculatorFilesStandsOut() {
+    QToolButton* make = Form1->ToolButton6;
+    QToolButton* calculator = Form1->ToolButton7;
+    QVERIFY(calculator->font().bold() && !make->font().bold());
+    const QImage own = calculator->icon().pixmap(16, 16).toImage();
+    QVERIFY(!own.isNull());
+    for (int i = 0; i < Form1->ImageList1->Count(); i += 2)
+        QVERIFY(own != Form1->ImageList1->Image(i).pixmap(16, 16).toImage());
+    QCOMPARE(Form1->MakeCalculatorFiles1->icon().cacheKey(), calculator->icon().cacheKey());
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(calculator->x() > make->geometry().right());
 }
 
 void TestWindow::clearKeepsPages() {

@@ -30,6 +30,7 @@ class TestWrap : public QObject {
     void windowTakesEventsWhileCalcwrapRuns();
     void tooManyLevelTextsRefused();
     void shortcutIsNoStandardKey();
+    void failedWrapShownAsFailure();
     void earlierRunQuestion_data();
     void earlierRunQuestion();
 };
@@ -103,6 +104,7 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     QCOMPARE(Summary(),
              QString("2 level texts written to %1.\n"
                      "2 calculator files made.\n"
+                     "2 collections hold characters the game does not know: a.slc, c.slc.\n"
                      "1 collection skipped: 1 oversize.\n"
                      "Split large collections (Options menu) would convert the oversize one.\n"
                      "Upload the 2 files crates00.89y \u2026 crates02.89y (%2 KB) with your "
@@ -123,6 +125,8 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     Form1->MakeCalculatorFiles1->trigger();
     QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
     QVERIFY2(Summary().startsWith(QString("3 level texts written to %1.\n3 calculator files made.\n"
+                                          "3 collections hold characters the game does not "
+                                          "know: a.slc, big.slc, c.slc.\n"
                                           "Upload the 3 files crates00.89y \u2026 crates02.89y (")
                                       .arg(QString::fromStdString(sets.out))),
              qPrintable(Summary()));
@@ -135,8 +139,11 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     vcl::seam::AnswerFolder(sets.out);
     vcl::seam::AnswerChoice(1);
     Click("ToolButton6");
-    QCOMPARE(Summary(),
-             QString("3 level texts written to %1.").arg(QString::fromStdString(sets.out)));
+    QCOMPARE(Summary(), QString("3 level texts written to %1.\n"
+                                "3 collections hold characters the game does not know: a.slc, "
+                                "big.slc, c.slc.\n"
+                                "Make calculator files (File menu) also makes the files to upload.")
+                            .arg(QString::fromStdString(sets.out)));
 
     // Once the list changes, Batch Make gives a line per entry again.
     Click("ToolButton3");
@@ -162,11 +169,13 @@ void TestWrap::cancel_data() {
         << 3 << std::vector<std::string>{"crates00.txt"}
         << QString(
                "1 level text written to %1.\n"
+               "1 collection holds characters the game does not know: a.slc.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while wrapping")
         << 5 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
         << QString(
                "2 level texts written to %1.\n1 calculator file made.\n"
+               "2 collections hold characters the game does not know: a.slc, c.slc.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
 }
 
@@ -214,6 +223,7 @@ void TestWrap::windowTakesEventsWhileCalcwrapRuns() {
     QVERIFY2(clock.elapsed() < 30000, "the hung calcwrap was waited for");
     QCOMPARE(FilesIn(sets.out), std::vector<std::string>{"crates00.txt"});
     QCOMPARE(Summary(), QString("1 level text written to %1.\n0 calculator files made.\n"
+                                "1 collection holds characters the game does not know: a.slc.\n"
                                 "Cancelled: what was written before stays; nothing is "
                                 "half-written.")
                             .arg(QString::fromStdString(sets.out)));
@@ -265,6 +275,32 @@ void TestWrap::shortcutIsNoStandardKey() {
     for (QAction* action : Form1->findChildren<QAction*>()) {
         if (action != Form1->MakeCalculatorFiles1) QVERIFY(action->shortcut() != keys);
     }
+}
+
+// calcwrap cannot replace crates00.89y (a folder has its name): the summary
+// says which file was not made and calcwrap's message, in the failure
+// colours; the next run that succeeds is in the usual ones again.
+void TestWrap::failedWrapShownAsFailure() {
+    Sets sets;
+    std::filesystem::create_directory(sets.out + "/crates00.89y");
+    Open({sets.paths[0], sets.paths[2]});
+    const QColor usual = Form1->SummaryText1->palette().color(QPalette::ToolTipText);
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton7");
+    QVERIFY2(Summary().contains(QRegularExpression(
+                 "\n1 calculator file made; 1 failed \\(calcwrap's messages are in the report\\)."
+                 "\ncrates00.89y not made: ERROR: cannot [^\n]*crates00.89y\n")),
+             qPrintable(Summary()));
+    QVERIFY2(!Summary().contains("Upload"), qPrintable(Summary()));
+    QCOMPARE(Form1->SummaryText1->palette().color(QPalette::ToolTipText), QColor(0xa0, 0x16, 0x16));
+    QVERIFY(Form1->Summary1->palette().color(QPalette::ToolTipBase) !=
+            QApplication::palette().color(QPalette::ToolTipBase));
+
+    std::filesystem::remove(sets.out + "/crates00.89y");
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton7");
+    QVERIFY2(Summary().contains("Upload"), qPrintable(Summary()));
+    QCOMPARE(Form1->SummaryText1->palette().color(QPalette::ToolTipText), usual);
 }
 
 void TestWrap::earlierRunQuestion_data() {

@@ -41,6 +41,12 @@ struct CollectionSummary {
     // single level is too large for one; parts says where each is cut.
     std::size_t splitParts = 0;
     std::vector<LevelTextPart> parts;
+    // The bytes of the levels' rows that are no square of the game
+    // (SquareOf gives Square::Unknown), the first of them and the level it
+    // stands in, counted from 1.
+    std::uint64_t unknownCharacters = 0;
+    char firstUnknown = 0;
+    std::int32_t firstUnknownLevel = 0;
 };
 
 // The summary of a collection's bytes, read whole from a file of that length.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caisson/collection.h"
@@ -57,6 +58,9 @@ struct PlannedEntry {
     std::size_t fileNumbers = 1;
     std::size_t levelTexts = 0;  // 0 when skipped; more than 1 when cut into parts
     std::int32_t levels = 0;     // as the report counts them: 0 when skipped
+    // Another entry names the same path. The run converts each entry as
+    // listed, so the collection's levels come twice.
+    bool listedTwice = false;
 
     std::size_t LastFileNumber() const { return firstFileNumber + fileNumbers - 1; }
     // Converted, though the scanner found no level in it: its level text
@@ -114,6 +118,12 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split);
 // (MaxCollectionSize, or MaxSplitCollectionSize in split mode), scans it and
 // cuts it as the mode asks. keepBytes false keeps only the summary.
 CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes = true);
+
+// The same for a collection whose bytes are already in memory (a file a
+// browser has read): the size rules are those of reading a file of those
+// bytes.
+CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes, bool split,
+                                 bool keepBytes = true);
 
 // The same for a collection already read (ReadCollection with the mode's
 // limit).

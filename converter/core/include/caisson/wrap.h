@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace caisson {
@@ -68,10 +69,18 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
                           const std::string& folder, const WrapLimits& limits = {});
 
 // Whether message (calcwrap's, after an exit with status 0) has the line
-// "<n> bytes written to cratesNN.89y" and that file in folder is a regular
-// file of n bytes: empty when so, else a line that says what is wrong.
+// "<n> bytes written to cratesNN.89y" (with extension) and that file in
+// folder is a regular file of n bytes: empty when so, else a line that says
+// what is wrong.
 std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
-                                const std::string& folder);
+                                const std::string& folder, std::string_view extension = ".89y");
+
+// Judges a calcwrap that ended by itself with exitStatus after working on
+// the level text fileNumber in folder; outcome.message holds what it said
+// (CalcwrapMessage). Status 0 is ok when CheckCalculatorFile finds the file
+// it reported (with extension); a failure that said nothing gets a message.
+void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
+                       const std::string& folder, std::string_view extension = ".89y");
 
 struct CalculatorFile {
     std::size_t fileNumber = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caisson/plan.h"
@@ -36,9 +37,10 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
 
 // The files a run of plan writes into folder, in file-number order: each
 // level text and, with calculatorFiles, the calculator file calcwrap makes
-// of it.
+// of it (with calculatorExtension).
 std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
-                                   bool calculatorFiles);
+                                   bool calculatorFiles,
+                                   std::string_view calculatorExtension = ".89y");
 
 // Called before each file number is written with the numbers done and the
 // numbers in all; returning false stops the run there.

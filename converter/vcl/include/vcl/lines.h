@@ -21,6 +21,9 @@ class TListBoxStrings final : public caisson::TStrings {
     void Add(std::string_view line) override;
     void Clear() override;
 
+    // The item that Add appends for line, not yet in any list.
+    static QListWidgetItem* NewItem(std::string_view line);
+
   private:
     QListWidget* box_;
 };

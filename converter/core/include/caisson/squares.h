@@ -1,0 +1,52 @@
+#pragma once
+// The characters of a level's rows and the square the calculator's game
+// makes of each, in the standard notation:
+//
+//   #            wall
+//   blank - _    floor
+//   .            goal
+//   $  *         box, box on a goal
+//   @  +         player, player on a goal
+//
+// Any other byte is a character the game does not know. The converter copies
+// rows unchanged whatever they hold; this only tells the user.
+
+#include <cstdint>
+
+namespace caisson {
+
+enum class Square : std::uint8_t {
+    Wall,
+    Floor,
+    Goal,
+    Box,
+    BoxOnGoal,
+    Player,
+    PlayerOnGoal,
+    Unknown,
+};
+
+constexpr Square SquareOf(char c) {
+    switch (c) {
+        case '#':
+            return Square::Wall;
+        case ' ':
+        case '-':
+        case '_':
+            return Square::Floor;
+        case '.':
+            return Square::Goal;
+        case '$':
+            return Square::Box;
+        case '*':
+            return Square::BoxOnGoal;
+        case '@':
+            return Square::Player;
+        case '+':
+            return Square::PlayerOnGoal;
+        default:
+            return Square::Unknown;
+    }
+}
+
+}  // namespace caisson

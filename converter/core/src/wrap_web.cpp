@@ -1,0 +1,25 @@
+#include "caisson/wrap.h"
+
+// WebAssembly: there are no processes to start. The web module runs calcwrap
+// inside itself through MakeRequest::runWrap; these are never reached there.
+namespace caisson {
+
+CalcwrapSearch FindCalcwrap(const std::string&, const std::optional<std::string>&) {
+    return {};
+}
+
+CalcwrapSearch FindCalcwrap() {
+    return {};
+}
+
+std::string DescribeSearch(const CalcwrapSearch&) {
+    return "nowhere (no program can be started from WebAssembly)";
+}
+
+WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {
+    WrapOutcome outcome;
+    outcome.message = "calcwrap cannot be started from WebAssembly";
+    return outcome;
+}
+
+}  // namespace caisson

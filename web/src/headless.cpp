@@ -1,0 +1,144 @@
+#include "headless.h"
+
+#include <new>
+#include <optional>
+#include <sstream>
+
+#include "caisson/earlier_run.h"
+#include "caisson/make.h"
+#include "caisson/sysutils.h"
+#include "caisson/version.h"
+#include "inprocess_wrap.h"
+
+namespace web {
+
+namespace {
+
+constexpr int kExitFailure = 1;  // an error ended the run
+constexpr int kExitUsage = 2;    // nothing was done
+
+constexpr const char* kProgram = "caisson.mjs";
+constexpr const char* kUsage =
+    "usage: caisson.mjs [--split] [--92] [-b BATCHFILE] [--] DEST COLLECTION...\n";
+constexpr const char* kHelp =
+    "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
+    "crates01.txt, ... in the folder DEST and wraps each into the calculator file\n"
+    "crates00.89y, ..., as caisson-cli --wrap does, with calcwrap built in.\n"
+    "\n"
+    "  -b BATCHFILE  also write the batch file of calcwrap commands; its\n"
+    "                extension is forced to .bat\n"
+    "  --split       split a collection too large for one calculator variable\n"
+    "                into parts between levels\n"
+    "  --92          make TI-92 Plus files (.9xy) instead of TI-89 ones (.89y)\n"
+    "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "Exit status: 0 after a complete run; 1 when an error ended it or a\n"
+    "calculator file could not be made; 2 for a usage error, for a run that\n"
+    "would write over one of its collections and for more than 256 collections\n"
+    "or level texts (nothing is written then).\n";
+
+// The report, kept line by line for the caller to print.
+class ReportText final : public caisson::TStrings {
+  public:
+    explicit ReportText(std::string& text) : text_(text) {}
+    std::size_t Count() const override { return count_; }
+    std::string Get(std::size_t) const override { return {}; }
+    void Add(std::string_view line) override {
+        text_.append(line);
+        text_ += '\n';
+        ++count_;
+    }
+    void Clear() override {}
+
+  private:
+    std::string& text_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+HeadlessRun RunHeadless(const std::vector<std::string>& args) {
+    HeadlessRun run;
+    std::ostringstream err;
+    auto usageError = [&](const std::string& problem) {
+        run.err = std::string(kProgram) + ": " + problem + "\n" + kUsage;
+        run.status = kExitUsage;
+        return run;
+    };
+
+    caisson::MakeRequest request;
+    const Calculator* calculator = &TI89;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t next = 0; next < args.size(); ++next) {
+        const std::string& arg = args[next];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            run.out = std::string(kUsage) + "\n" + kHelp;
+            return run;
+        } else if (arg == "--version") {
+            run.out = std::string(kProgram) + " " + caisson::Version + "\n";
+            return run;
+        } else if (arg == "-b") {
+            if (next + 1 >= args.size()) return usageError("option -b needs a file name");
+            request.batchFile = args[++next];
+        } else if (arg == "--split") {
+            request.split = true;
+        } else if (arg == "--92") {
+            calculator = &TI92Plus;
+        } else {
+            return usageError("unknown option " + arg);
+        }
+    }
+    if (operands.empty()) return usageError("no destination folder given");
+    request.folder = operands.front();
+    request.entries.assign(operands.begin() + 1, operands.end());
+    if (!caisson::IsFolder(request.folder))
+        return usageError(request.folder + ": not an existing folder");
+
+    request.calcwrap = "calcwrap";
+    request.calculatorExtension = std::string(calculator->extension);
+    request.runWrap = [calculator](const std::string&, std::size_t fileNumber,
+                                   const std::string& folder, const caisson::WrapLimits&) {
+        return WrapInProcess(*calculator, fileNumber, folder);
+    };
+    request.earlierRun = [&request, &err](const std::vector<std::string>& names) {
+        err << kProgram << ": warning: " << caisson::EarlierRunWarning(request.folder, names)
+            << '\n';
+        return true;
+    };
+
+    ReportText report(run.out);
+    caisson::MakeRecord made;
+    try {
+        made = caisson::MakeFiles(request, report);
+    } catch (const caisson::ERunRefused& error) {
+        err << kProgram << ": " << error.what() << '\n';
+        run.err = err.str();
+        run.status = kExitUsage;
+        return run;
+    } catch (const std::bad_alloc&) {
+        made.error = std::current_exception();
+    }
+    if (made.complete) {
+        if (const auto warning = caisson::NameClashWarning(made))
+            err << kProgram << ": warning: " << *warning << '\n';
+    }
+    if (made.error) {
+        err << kProgram << ": " << made.ErrorText() << '\n';
+        run.status = kExitFailure;
+    }
+    if (const std::size_t failed = made.WrapsFailed(); failed > 0) {
+        err << kProgram << ": " << failed << " of " << made.FileNumbers().size()
+            << " calculator files could not be made\n";
+        run.status = kExitFailure;
+    }
+    run.err = err.str();
+    return run;
+}
+
+}  // namespace web

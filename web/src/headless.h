@@ -1,0 +1,21 @@
+#pragma once
+// The headless entry's command line:
+//   caisson.mjs [--split] [--92] [-b BATCHFILE] [--] DEST COLLECTION...
+// does what "caisson-cli [--split] --wrap [-b BATCHFILE]" does, with calcwrap
+// run in this program; --92 makes TI-92 Plus files (.9xy) instead of TI-89
+// ones (.89y).
+
+#include <string>
+#include <vector>
+
+namespace web {
+
+struct HeadlessRun {
+    int status = 0;   // 0 complete, 1 an error ended the run, 2 nothing was done
+    std::string out;  // the report, one line each, '\n' after each
+    std::string err;  // warnings and errors
+};
+
+HeadlessRun RunHeadless(const std::vector<std::string>& args);
+
+}  // namespace web

@@ -1,0 +1,403 @@
+// The module's functions for JavaScript (embind): the plan of a list of
+// collections, a Make in memory, the levels of a collection as tiles for
+// pictures, the palette, and the headless command line. Every rule is the
+// core's or calcwrap's; this file only carries values across.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "caisson/make.h"
+#include "caisson/names.h"
+#include "caisson/palette.h"
+#include "caisson/plan.h"
+#include "caisson/sysutils.h"
+#include "headless.h"
+#include "inprocess_wrap.h"
+
+using emscripten::val;
+
+namespace web {
+
+namespace {
+
+// Where the collections of a call seem to be (no file is there), and the
+// folder of the module's in-memory file system where a Make writes.
+constexpr const char* kInFolder = "/caisson/in";
+constexpr const char* kOutFolder = "/caisson/out";
+constexpr const char* kBatchName = "crates.bat";
+
+val Bytes(std::string_view bytes) {
+    return val::global("Uint8Array")
+        .new_(val(emscripten::typed_memory_view(
+            bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data()))));
+}
+
+std::string BytesOf(const val& array) {
+    const std::size_t length = array["length"].as<std::size_t>();
+    std::string bytes(length, '\0');
+    val(emscripten::typed_memory_view(length, reinterpret_cast<unsigned char*>(bytes.data())))
+        .call<void>("set", array);
+    return bytes;
+}
+
+val OrNull(const std::optional<std::string>& text) {
+    return text ? val(*text) : val::null();
+}
+
+template <typename T, typename F>
+val ArrayOf(const std::vector<T>& items, F convert) {
+    val array = val::array();
+    for (const T& item : items) array.call<void>("push", convert(item));
+    return array;
+}
+
+// A name from the page that stays one file name in a folder of its own.
+std::string PlainName(std::string name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty() || name == "." || name == "..") name = "collection.slc";
+    return name;
+}
+
+// The collections of a call: an array of {name, bytes}, bytes null for a
+// file that could not be read. Each gets a path of its own that is no file
+// (the report shows its name), and is read from its bytes as a file of those
+// bytes would be.
+class Collections {
+  public:
+    explicit Collections(const val& collections) {
+        const std::size_t count = collections["length"].as<std::size_t>();
+        for (std::size_t i = 0; i < count; ++i) {
+            const val entry = collections[i];
+            paths_.push_back(std::string(kInFolder) + "/" + std::to_string(i) + "/" +
+                             PlainName(entry["name"].as<std::string>()));
+            const val bytes = entry["bytes"];
+            bytes_.push_back(bytes.isNull() || bytes.isUndefined()
+                                 ? std::nullopt
+                                 : std::optional<std::string>(BytesOf(bytes)));
+            index_[paths_.back()] = i;
+        }
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+    caisson::CollectionContent Read(const std::string& path, bool split, bool keepBytes) const {
+        const auto at = index_.find(path);
+        if (at == index_.end() || !bytes_[at->second])
+            return caisson::ContentOfRead(path, caisson::CollectionRead{}, split, keepBytes);
+        return caisson::ContentOfBytes(path, *bytes_[at->second], split, keepBytes);
+    }
+
+  private:
+    std::vector<std::string> paths_;
+    std::vector<std::optional<std::string>> bytes_;
+    std::map<std::string, std::size_t> index_;
+};
+
+const char* OutcomeName(caisson::EntryOutcome outcome) {
+    switch (outcome) {
+        case caisson::EntryOutcome::Converted:
+            return "converted";
+        case caisson::EntryOutcome::Oversize:
+            return "oversize";
+        case caisson::EntryOutcome::Unreadable:
+            break;
+    }
+    return "unreadable";
+}
+
+const char* OversizeName(caisson::OversizeReason reason) {
+    switch (reason) {
+        case caisson::OversizeReason::TooLong:
+            return "tooLong";
+        case caisson::OversizeReason::LevelTooLarge:
+            return "levelTooLarge";
+        case caisson::OversizeReason::None:
+            break;
+    }
+    return "none";
+}
+
+val EntryObject(const caisson::PlannedEntry& entry) {
+    val object = val::object();
+    object.set("name", caisson::ExtractFileName(entry.path));
+    object.set("outcome", OutcomeName(entry.outcome));
+    object.set("oversize", OversizeName(entry.oversize));
+    object.set("firstFileNumber", entry.firstFileNumber);
+    object.set("lastFileNumber", entry.LastFileNumber());
+    object.set("fileNumbers", entry.fileNumbers);
+    object.set("levelTexts", entry.levelTexts);
+    object.set("levels", entry.levels);
+    object.set("holdsNoLevels", entry.HoldsNoLevels());
+    const caisson::CollectionSummary& summary = entry.summary;
+    object.set("size", static_cast<double>(summary.size));
+    object.set("scanned", summary.scanned);
+    object.set("levelCount", summary.levelCount);
+    object.set("levelTextSize", static_cast<double>(summary.levelTextSize));
+    object.set("splitParts", summary.splitParts);
+    return object;
+}
+
+val NumberObject(const caisson::Plan& plan, std::size_t n) {
+    const caisson::PlannedNumber& number = plan.numbers[n];
+    val object = val::object();
+    object.set("fileNumber", n);
+    object.set("entry", number.entry);
+    object.set("levelText", number.levelText);
+    object.set("name", number.levelText ? val(caisson::LevelTextName(n)) : val::null());
+    object.set("levels", number.levels);
+    object.set("part", number.part);
+    object.set("parts", number.parts);
+    object.set("size", static_cast<double>(number.size));
+    object.set("reportLine", number.reportLine);
+    return object;
+}
+
+val PlanObject(const caisson::Plan& plan) {
+    val object = val::object();
+    object.set("split", plan.split);
+    object.set("entries", ArrayOf(plan.entries, EntryObject));
+    val numbers = val::array();
+    for (std::size_t n = 0; n < plan.numbers.size(); ++n)
+        numbers.call<void>("push", NumberObject(plan, n));
+    object.set("numbers", numbers);
+    object.set("total", static_cast<double>(plan.total));
+    object.set("totalLine", plan.totalLine);
+    object.set("reportLines",
+               ArrayOf(plan.ReportLines(), [](const std::string& line) { return val(line); }));
+    object.set("batchLines",
+               ArrayOf(plan.BatchLines(), [](const std::string& line) { return val(line); }));
+    object.set("refusal", OrNull(plan.refusal));
+    object.set("nameClashWarning", OrNull(plan.NameClashWarning()));
+    return object;
+}
+
+val Plan(const val& collections, bool split) {
+    const Collections listed(collections);
+    std::vector<caisson::CollectionContent> contents;
+    for (const std::string& path : listed.paths())
+        contents.push_back(listed.Read(path, split, /*keepBytes=*/false));
+    return PlanObject(caisson::PlanRun(std::move(contents), split));
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Lines joined by '\n', as the report shows them.
+class ReportLines final : public caisson::TStrings {
+  public:
+    std::size_t Count() const override { return lines.size(); }
+    std::string Get(std::size_t index) const override { return lines[index]; }
+    void Add(std::string_view line) override { lines.emplace_back(line); }
+    void Clear() override { lines.clear(); }
+    std::vector<std::string> lines;
+};
+
+val Make(const val& collections, const val& options) {
+    const auto flag = [&options](const char* name) {
+        return !options.isUndefined() && options[name].as<bool>();
+    };
+    const std::string calculatorOption =
+        options.isUndefined() || options["calculator"].isUndefined()
+            ? std::string("ti89")
+            : options["calculator"].as<std::string>();
+    const Calculator* calculator = calculatorOption == "ti92"   ? &TI92Plus
+                                   : calculatorOption == "ti89" ? &TI89
+                                                                : nullptr;
+
+    const Collections listed(collections);
+    caisson::MakeRequest request;
+    request.entries = listed.paths();
+    request.read = [&listed](const std::string& path, bool split) {
+        return listed.Read(path, split, /*keepBytes=*/true);
+    };
+    request.folder = kOutFolder;
+    std::filesystem::remove_all(kOutFolder);
+    std::filesystem::create_directories(kOutFolder);
+    request.split = flag("split");
+    if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, kBatchName);
+    if (calculator) {
+        request.calcwrap = "calcwrap";
+        request.calculatorExtension = std::string(calculator->extension);
+        request.runWrap = [calculator](const std::string&, std::size_t fileNumber,
+                                       const std::string& folder, const caisson::WrapLimits&) {
+            return WrapInProcess(*calculator, fileNumber, folder);
+        };
+    }
+
+    val result = val::object();
+    ReportLines report;
+    caisson::MakeRecord made;
+    result.set("refusal", val::null());
+    try {
+        made = caisson::MakeFiles(request, report);
+    } catch (const caisson::ERunRefused& refusal) {
+        result.set("refusal", std::string(refusal.what()));
+        made.plan = caisson::Plan{};
+    } catch (const std::bad_alloc&) {
+        made.error = std::current_exception();
+    }
+    result.set("plan", PlanObject(made.plan));
+    result.set("complete", made.complete);
+    result.set("error", made.error ? val(made.ErrorText()) : val::null());
+    result.set("report", ArrayOf(report.lines, [](const std::string& line) { return val(line); }));
+    result.set("nameClashWarning",
+               made.complete ? OrNull(caisson::NameClashWarning(made)) : val::null());
+
+    val levelTexts = val::array();
+    for (std::size_t n : made.FileNumbers()) {
+        const std::string name = caisson::LevelTextName(n);
+        val file = val::object();
+        file.set("fileNumber", n);
+        file.set("name", name);
+        file.set("bytes", Bytes(ReadFile(caisson::JoinPath(kOutFolder, name)).value_or("")));
+        levelTexts.call<void>("push", file);
+    }
+    result.set("levelTexts", levelTexts);
+
+    val calculatorFiles = val::array();
+    for (const caisson::CalculatorFile& wrap : made.wraps) {
+        const std::string name =
+            caisson::CalculatorFileName(wrap.fileNumber, calculator->extension);
+        val file = val::object();
+        file.set("fileNumber", wrap.fileNumber);
+        file.set("name", name);
+        file.set("ok", wrap.outcome.ok);
+        file.set("message", wrap.outcome.message);
+        const auto bytes = ReadFile(caisson::JoinPath(kOutFolder, name));
+        file.set("bytes", wrap.outcome.ok && bytes ? Bytes(*bytes) : val::null());
+        calculatorFiles.call<void>("push", file);
+    }
+    result.set("calculatorFiles", calculatorFiles);
+    result.set("wrapsFailed", made.WrapsFailed());
+
+    result.set("batchFile", val::null());
+    if (request.batchFile && made.complete && !made.error) {
+        if (const auto bytes = ReadFile(*request.batchFile)) {
+            val file = val::object();
+            file.set("name", std::string(kBatchName));
+            file.set("bytes", Bytes(*bytes));
+            result.set("batchFile", file);
+        }
+    }
+    std::filesystem::remove_all(kOutFolder);
+    return result;
+}
+
+// A collection's levels, scanned once, for pictures.
+class Levels {
+  public:
+    explicit Levels(const val& bytes) : levels_(caisson::CollectionLevels::Scan(BytesOf(bytes))) {}
+    std::size_t count() const { return levels_.Count(); }
+    std::size_t rowCount(std::size_t index) const { return Check(index).RowCount(index); }
+    std::size_t columnCount(std::size_t index) const { return Check(index).ColumnCount(index); }
+    val rows(std::size_t index) const {
+        return ArrayOf(Check(index).Rows(index), [](std::string_view row) { return Bytes(row); });
+    }
+    val tiles(std::size_t index) const {
+        const std::vector<std::string_view> rows = Check(index).Rows(index);
+        const std::size_t columns = levels_.ColumnCount(index);
+        val object = val::object();
+        object.set("columns", columns);
+        object.set("rows", rows.size());
+        if (columns * rows.size() > caisson::MostLevelCells) {
+            object.set("tiles", val::null());
+            return object;
+        }
+        const caisson::TileGrid grid(rows, columns);
+        const auto& tiles = grid.Tiles();
+        object.set("tiles", Bytes(std::string_view(reinterpret_cast<const char*>(tiles.data()),
+                                                   tiles.size())));
+        return object;
+    }
+
+  private:
+    const caisson::CollectionLevels& Check(std::size_t index) const {
+        if (index >= levels_.Count()) throw std::out_of_range("no such level");
+        return levels_;
+    }
+    caisson::CollectionLevels levels_;
+};
+
+val Palette() {
+    static_assert(sizeof(caisson::Tile) == 1);
+    static constexpr const char* kNames[caisson::TileKinds] = {
+        "none", "floor", "wall", "goal", "box", "boxOnGoal", "player", "playerOnGoal", "unknown"};
+    val tiles = val::array();
+    for (std::size_t code = 0; code < caisson::TileKinds; ++code) {
+        const caisson::Tile tile = static_cast<caisson::Tile>(code);
+        val object = val::object();
+        object.set("code", code);
+        object.set("name", kNames[code]);
+        if (tile == caisson::Tile::None) {
+            object.set("colour", val::null());
+        } else {
+            const caisson::Rgb rgb = caisson::ColourOf(tile);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb.red, rgb.green, rgb.blue);
+            object.set("colour", std::string(hex));
+            object.set("rgb", ArrayOf(std::vector<int>{rgb.red, rgb.green, rgb.blue},
+                                      [](int v) { return val(v); }));
+        }
+        tiles.call<void>("push", object);
+    }
+    val palette = val::object();
+    palette.set("tiles", tiles);
+    palette.set("mostLevelCells", caisson::MostLevelCells);
+    return palette;
+}
+
+int TileOfByte(int byte) {
+    return static_cast<int>(caisson::TileOf(static_cast<char>(byte)));
+}
+
+// New files get the modes an ordinary create gives them under mask (the
+// module's own mask is 0777 until it is set).
+void SetFileCreationMask(int mask) {
+    ::umask(static_cast<mode_t>(mask));
+}
+
+val Headless(const val& args) {
+    const HeadlessRun run = RunHeadless(emscripten::vecFromJSArray<std::string>(args));
+    val object = val::object();
+    object.set("status", run.status);
+    object.set("out", run.out);
+    object.set("err", run.err);
+    return object;
+}
+
+}  // namespace
+
+}  // namespace web
+
+EMSCRIPTEN_BINDINGS(caisson) {
+    // The module starts with the mask 0777, which would leave the files it
+    // writes unreadable to itself; useHostFiles sets node's.
+    web::SetFileCreationMask(022);
+    emscripten::function("plan", &web::Plan);
+    emscripten::function("make", &web::Make);
+    emscripten::function("palette", &web::Palette);
+    emscripten::function("tileOf", &web::TileOfByte);
+    emscripten::function("runHeadless", &web::Headless);
+    emscripten::function("setFileCreationMask", &web::SetFileCreationMask);
+    emscripten::class_<web::Levels>("Levels")
+        .constructor<const val&>()
+        .function("count", &web::Levels::count)
+        .function("rowCount", &web::Levels::rowCount)
+        .function("columnCount", &web::Levels::columnCount)
+        .function("rows", &web::Levels::rows)
+        .function("tiles", &web::Levels::tiles);
+}

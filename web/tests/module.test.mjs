@@ -1,0 +1,159 @@
+// The module's functions as the page uses them: the plan, a Make in memory,
+// the levels as tiles, the palette. The plan and the Make are held against
+// caisson-cli on the same collections.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { caissonCli, collection, filesIn, run, temporaryFolder, webDir } from './collections.mjs';
+
+const require = createRequire(import.meta.url);
+const caisson = await require(path.join(webDir, 'site', 'caisson.js'))();
+
+const list = [
+  { name: 'large.slc', bytes: collection(1052) }, // 2 parts in split mode
+  { name: 'missing.slc', bytes: null },
+  { name: 'small.slc', bytes: collection(3, 4, { eol: '\n' }) },
+  { name: 'huge-level.slc', bytes: collection(1, 6000, { width: 14 }) },
+  { name: 'empty.slc', bytes: Buffer.from('<SokobanLevels/>\r\n') },
+];
+
+// caisson-cli run on list, written to a folder: its output folder, report
+// lines and status.
+function cliRun(args, collections = list) {
+  const base = temporaryFolder('module');
+  fs.mkdirSync(path.join(base, 'in'));
+  fs.mkdirSync(path.join(base, 'out'));
+  const paths = collections.map(({ name, bytes }) => {
+    if (bytes) fs.writeFileSync(path.join(base, 'in', name), bytes);
+    return path.join('in', name);
+  });
+  const result = run(caissonCli, [...args, 'out', ...paths], base);
+  return { out: path.join(base, 'out'), report: result.out.split('\n').slice(0, -1), status: result.status };
+}
+
+const bytesOf = (files) => Object.fromEntries(files.map((f) => [f.name, Buffer.from(f.bytes)]));
+
+test('plan: each entry and file number as caisson-cli reports them, in both modes', () => {
+  for (const split of [false, true]) {
+    const plan = caisson.plan(list, split);
+    assert.equal(plan.split, split);
+    assert.deepEqual(plan.reportLines, cliRun(split ? ['--split'] : []).report);
+    assert.equal(plan.reportLines.at(-1), plan.totalLine);
+    assert.deepEqual(plan.numbers.map((n) => n.reportLine), plan.reportLines.slice(0, -1));
+    assert.equal(plan.refusal, null);
+    assert.equal(plan.nameClashWarning, null);
+  }
+  const plan = caisson.plan(list, true);
+  const summary = plan.entries.map((e) => [e.name, e.outcome, e.oversize, e.firstFileNumber, e.lastFileNumber, e.levelTexts, e.levels, e.holdsNoLevels]);
+  assert.deepEqual(summary, [
+    ['large.slc', 'converted', 'none', 0, 1, 2, 1052, false],
+    ['missing.slc', 'unreadable', 'none', 2, 2, 0, 0, false],
+    ['small.slc', 'converted', 'none', 3, 3, 1, 3, false],
+    ['huge-level.slc', 'oversize', 'levelTooLarge', 4, 4, 0, 0, false],
+    ['empty.slc', 'converted', 'none', 5, 5, 1, 0, true],
+  ]);
+  assert.equal(plan.entries[0].size, list[0].bytes.length);
+  assert.equal(plan.entries[0].splitParts, 2);
+  assert.deepEqual(plan.numbers.slice(0, 2).map((n) => [n.name, n.part, n.parts, n.entry]), [
+    ['crates00.txt', 1, 2, 0],
+    ['crates01.txt', 2, 2, 0],
+  ]);
+  assert.equal(plan.numbers[2].name, null);
+  assert.deepEqual(plan.batchLines, ['calcwrap -89 DAT crates00.txt crates00', 'calcwrap -89 DAT crates01.txt crates01', 'calcwrap -89 DAT crates03.txt crates03', 'calcwrap -89 DAT crates05.txt crates05']);
+
+  const normal = caisson.plan(list, false);
+  assert.deepEqual(normal.entries.map((e) => [e.outcome, e.oversize, e.firstFileNumber]).slice(0, 2), [
+    ['oversize', 'tooLong', 0],
+    ['unreadable', 'none', 1],
+  ]);
+});
+
+test('plan: refusals and the warning for names from crates100 on', () => {
+  const many = Array(257).fill(list[2]);
+  assert.match(caisson.plan(many, false).refusal, /256/);
+  const tall = caisson.plan(Array(101).fill(list[2]), false);
+  assert.equal(tall.refusal, null);
+  assert.match(tall.nameClashWarning, /crates100/);
+});
+
+test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
+  const expected = cliRun(['--split', '--wrap', '-b', 'out/crates']);
+  const made = caisson.make(list, { split: true, calculator: 'ti89', batch: true });
+  assert.equal(made.complete, true);
+  assert.equal(made.error, null);
+  assert.equal(made.refusal, null);
+  assert.equal(made.wrapsFailed, 0);
+  assert.deepEqual(made.report, expected.report);
+  const files = { ...bytesOf(made.levelTexts), ...bytesOf(made.calculatorFiles), ...bytesOf([made.batchFile]) };
+  assert.deepEqual(files, filesIn(expected.out));
+  assert.deepEqual(made.calculatorFiles.map((f) => [f.fileNumber, f.ok, f.message]), [
+    [0, true, `${files['crates00.89y'].length} bytes written to crates00.89y`],
+    [1, true, `${files['crates01.89y'].length} bytes written to crates01.89y`],
+    [3, true, `${files['crates03.89y'].length} bytes written to crates03.89y`],
+    [5, true, `${files['crates05.89y'].length} bytes written to crates05.89y`],
+  ]);
+});
+
+test('make: TI-92 Plus files, or none, and a refusal', () => {
+  const ti92 = caisson.make(list.slice(2, 3), { calculator: 'ti92' });
+  assert.deepEqual(ti92.calculatorFiles.map((f) => f.name), ['crates00.9xy']);
+  assert.equal(Buffer.from(ti92.calculatorFiles[0].bytes).subarray(0, 8).toString('latin1'), '**TI92P*');
+  assert.equal(ti92.batchFile, null);
+
+  const texts = caisson.make(list, { calculator: 'none' });
+  assert.deepEqual(texts.levelTexts.map((f) => f.name), ['crates02.txt', 'crates04.txt']);
+  assert.deepEqual(texts.calculatorFiles, []);
+  assert.deepEqual(texts.report, caisson.plan(list, false).reportLines);
+
+  const refused = caisson.make(Array(257).fill(list[2]), { calculator: 'ti89' });
+  assert.match(refused.refusal, /256/);
+  assert.deepEqual([refused.levelTexts, refused.report, refused.complete], [[], [], false]);
+});
+
+test('levels: rows as bytes and tiles with the outside cleared', () => {
+  const level = (rows) => `<Level Id="x">\r\n${rows.map((r) => `<L>${r}</L>\r\n`).join('')}</Level>\r\n`;
+  const bytes = Buffer.from(`<LevelCollection>\r\n${level(['  ####', '###  #', '#.$@ #', '######'])}`
+    + `${level(['#\xe9'])}</LevelCollection>\r\n`, 'latin1');
+  const levels = new caisson.Levels(bytes);
+  try {
+    assert.equal(levels.count(), 2);
+    assert.deepEqual(levels.rows(0).map((r) => Buffer.from(r).toString('latin1')), ['  ####', '###  #', '#.$@ #', '######']);
+    assert.deepEqual([levels.rowCount(0), levels.columnCount(0)], [4, 6]);
+    const { columns, rows, tiles } = levels.tiles(0);
+    assert.deepEqual([columns, rows], [6, 4]);
+    const names = caisson.palette().tiles.map((t) => t.name);
+    const grid = [];
+    for (let r = 0; r < rows; r++) grid.push(Array.from(tiles.subarray(r * columns, (r + 1) * columns), (t) => names[t]));
+    assert.deepEqual(grid, [
+      ['none', 'none', 'wall', 'wall', 'wall', 'wall'],
+      ['wall', 'wall', 'wall', 'floor', 'floor', 'wall'],
+      ['wall', 'goal', 'box', 'player', 'floor', 'wall'],
+      ['wall', 'wall', 'wall', 'wall', 'wall', 'wall'],
+    ]);
+    assert.deepEqual(Array.from(levels.tiles(1).tiles, (t) => names[t]), ['wall', 'unknown']);
+    assert.deepEqual(Buffer.from(levels.rows(1)[0]), Buffer.from('#\xe9', 'latin1'));
+  } finally {
+    levels.delete();
+  }
+});
+
+test('palette: every tile kind with the window\'s colours', () => {
+  const palette = caisson.palette();
+  assert.deepEqual(palette.tiles.map((t) => [t.code, t.name, t.colour]), [
+    [0, 'none', null],
+    [1, 'floor', '#ece6d6'],
+    [2, 'wall', '#4f5d75'],
+    [3, 'goal', '#d9465f'],
+    [4, 'box', '#c8893b'],
+    [5, 'boxOnGoal', '#3fa34d'],
+    [6, 'player', '#2d6cdf'],
+    [7, 'playerOnGoal', '#2d6cdf'],
+    [8, 'unknown', '#ff00ff'],
+  ]);
+  assert.deepEqual(palette.tiles[2].rgb, [0x4f, 0x5d, 0x75]);
+  assert.equal(palette.mostLevelCells, 1 << 22);
+  assert.deepEqual([...'#-_ .$*@+x'].map((c) => caisson.tileOf(c.charCodeAt(0))), [2, 1, 1, 1, 3, 4, 5, 6, 7, 8]);
+});
