@@ -9,11 +9,14 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "FileListBox.h"
 #include "LevelPainter.h"
 #include "caisson/sysutils.h"
+#include "placement.h"
 #include "vcl/bytes.h"
 
 namespace levelview {
@@ -83,6 +86,16 @@ class ThumbnailDelegate : public QStyledItemDelegate {
             painter->restore();
         }
 
+        if (opt.state & QStyle::State_HasFocus) {
+            // The current card of the focused grid: a stronger border.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(
+                QPen(opt.palette.color(QPalette::Active, QPalette::Highlight).darker(140), 2.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(opt.rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter->restore();
+        }
         const QRect card = opt.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
         const QRect picture(card.topLeft(), QSize(card.width(), kPicture.height()));
         PaintLevelAt(*painter, *model_, index.row(), picture);
@@ -227,6 +240,8 @@ LevelViewer::LevelViewer(const LevelListModel* model, QWidget* parent)
     setObjectName("LevelViewer");
     setSizeGripEnabled(true);
     resize(640, 520);
+    // Where Qt puts it, cut to the screen where it is larger.
+    placement::KeepOuterRect(this, [](const QRect&, const QRect& outer) { return outer; });
     caption_ = new QLabel;
     caption_->setObjectName("LevelViewerCaption");
     QFont bold = caption_->font();
@@ -324,6 +339,8 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     connect(Viewer, &LevelViewer::LevelShown, this,
             [this](int level) { Thumbnails->setCurrentIndex(model_->index(level)); });
     connect(list_, &QListWidget::currentItemChanged, this, [this] { ShowCurrentEntry(); });
+    // Enter or a double click on an entry.
+    connect(list_, &QAbstractItemView::activated, this, [this] { ViewFirstLevel(); });
     connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] { ShowCurrentEntry(); });
     connect(list_, &FileListBox::Replanned, this, [this] {
@@ -342,6 +359,7 @@ void LevelPicturesPane::ShowCurrentEntry() {
     if (item == shownItem_ && path == shownPath_ && item) return;
     shownItem_ = item;
     shownPath_ = path;
+    viewWhenRead_ = false;
     Viewer->hide();
     if (preview_) {
         preview_->cancel();
@@ -384,6 +402,7 @@ void LevelPicturesPane::ShowPreview(const Preview& preview) {
     model_->SetLevels(std::shared_ptr<const caisson::CollectionLevels>(preview, &preview->levels));
     ShowCaption();
     if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+    if (std::exchange(viewWhenRead_, false) && model_->rowCount() > 0) ViewCurrentLevel();
 }
 
 void LevelPicturesPane::ShowCaption() {
@@ -429,6 +448,15 @@ void LevelPicturesPane::ShowCaption() {
     Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
 }
 
+void LevelPicturesPane::ViewFirstLevel() {
+    ShowCurrentEntry();
+    // Levels still being read are shown large once they are.
+    viewWhenRead_ = Reading();
+    if (model_->rowCount() == 0) return;
+    Thumbnails->setCurrentIndex(model_->index(0));
+    ViewCurrentLevel();
+}
+
 void LevelPicturesPane::ViewCurrentLevel() {
     const QModelIndex current = Thumbnails->currentIndex();
     if (!current.isValid()) return;
@@ -442,14 +470,28 @@ QSplitter* NewFilesSplitter(FileListBox* list) {
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName("FilesSplitter");
     splitter->setChildrenCollapsible(false);
-    list->setMinimumWidth(180);
     splitter->addWidget(list);
     auto* pane = new LevelPicturesPane(list);
     pane->setMinimumWidth(160);
     splitter->addWidget(pane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({250, 430});
+    static constexpr int kDesignListWidth = 250;
+    splitter->setSizes({kDesignListWidth, 430});
+    // The list as wide as its entries need (from its design width up to half
+    // the page), the pictures the rest; once the user has moved the divider,
+    // it stays where it was put.
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter,
+                     [splitter] { splitter->setProperty("userSized", true); });
+    QObject::connect(list, &FileListBox::Replanned, splitter, [splitter, list] {
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (splitter->property("userSized").toBool() || total <= 0) return;
+        const int wanted = std::min(std::max(list->WidthNeeded(), kDesignListWidth),
+                                    std::max(total / 2, kDesignListWidth));
+        const int width = std::max(wanted, list->minimumSizeHint().width());
+        if (width != sizes.value(0)) splitter->setSizes({width, total - width});
+    });
     return splitter;
 }
 

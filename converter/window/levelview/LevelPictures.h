@@ -144,6 +144,8 @@ class LevelPicturesPane : public QWidget {
     bool Reading() const { return preview_ != nullptr; }
     // Opens the viewer on the thumbnail grid's current level.
     void ViewCurrentLevel();
+    // Opens the viewer on the first level of the list's current entry.
+    void ViewFirstLevel();
 
     // The caption's link that turns split mode on.
     static constexpr const char* kTurnSplitOn = "Turn it on";
@@ -163,6 +165,7 @@ class LevelPicturesPane : public QWidget {
     const QListWidgetItem* shownItem_ = nullptr;
     std::string shownPath_;
     QFutureWatcher<Preview>* preview_ = nullptr;
+    bool viewWhenRead_ = false;  // ViewFirstLevel came while it was read
 };
 
 // The Files page's content: the file list and the pictures side by side.

@@ -661,17 +661,29 @@ void TestLevels::entryShowsReadingThenItsDetails() {
     QCOMPARE(entry.data(Qt::ToolTipRole).toString(), QString::fromStdString(path) + "\nreading…");
 
     QTRY_VERIFY2(Details(0).startsWith("fits · 3 levels · "), qPrintable(Details(0)));
-    QCOMPARE(read.count(), 1);
+    QVERIFY(!read.isEmpty());
+    QCOMPARE(read.first().at(0).toInt(), 0);
     QVERIFY(!List()->Reading());
     QVERIFY(entry.data(Qt::ToolTipRole).toString().contains("Make writes"));
 
     // The pictures of the selected entry too.
-    Form1->ListBox1->setCurrentRow(0);
+    StartOpening({path});
+    Form1->ListBox1->setCurrentRow(1);
     QVERIFY(Pane()->Reading());
     QCOMPARE(Pane()->Caption->text(), QString("c.slc: reading…"));
     QCOMPARE(Pane()->Model().rowCount(), 0);
     QTRY_COMPARE(Pane()->Caption->text(), QString("c.slc: 3 levels"));
     QCOMPARE(Pane()->Model().rowCount(), 3);
+
+    // Enter on an entry being read shows its first level once it is read.
+    Click("ToolButton3");
+    StartOpening({path, path});
+    Form1->ListBox1->setCurrentRow(1);
+    emit Form1->ListBox1->activated(Form1->ListBox1->currentIndex());
+    QVERIFY(!Pane()->Viewer->isVisible());
+    QTRY_VERIFY(Pane()->Viewer->isVisible());
+    QCOMPARE(Pane()->Viewer->Level(), 0);
+    Pane()->Viewer->close();
 }
 
 // Without split mode every entry takes one file number, read or not; in
