@@ -7,10 +7,11 @@
 // Without an argument it makes up a collection the size of the largest ones
 // people list: 1,410 levels of 19 x 16 in about 500 KB.
 //
-// open 256:       Open with 256 collections of 64 KB, each read and scanned
-//                 for its details as the list takes it
+// open 256:       Open with 256 collections of 64 KB until each is read and
+//                 scanned for its details (on the thread pool)
 // first pictures: from selecting the entry to the grid's first paint done
-//                 (the collection read, scanned and laid out included)
+//                 (the collection read and scanned on the thread pool, and
+//                 laid out, included)
 // scroll frame:   one step of the scroll bar (about a third of a page) and
 //                 the repaint of the whole grid
 // replan 256:     the 256 entries planned again and their numbers and
@@ -33,6 +34,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "levelview/FileListBox.h"
 #include "levelview/LevelPictures.h"
 #include "vcl/application.h"
 #include "vcl/seam.h"
@@ -87,6 +89,14 @@ void Report(const char* what, std::vector<double> ms) {
                 ms.size(), mean, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
 }
 
+// Takes events until nothing is read any more.
+void WaitUntilRead(const levelview::LevelPicturesPane& pane) {
+    const auto* list = static_cast<const levelview::FileListBox*>(Form1->ListBox1);
+    while (list->Reading() || pane.Reading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+}
+
 void Report(const std::string& what, const Samples& samples) {
     Report((what + " wall").c_str(), samples.wall);
     Report((what + " cpu").c_str(), samples.cpu);
@@ -122,11 +132,11 @@ int main(int argc, char* argv[]) {
     Samples first;
     for (int round = 0; round < 20; ++round) {
         Form1->ListBox1->setCurrentRow(1);
-        QApplication::processEvents();
+        WaitUntilRead(*pane);
         grid->viewport()->repaint();
         const Stopwatch watch;
         Form1->ListBox1->setCurrentRow(0);
-        QApplication::processEvents();
+        WaitUntilRead(*pane);
         grid->viewport()->repaint();
         first.Add(watch);
     }
@@ -168,6 +178,7 @@ int main(int argc, char* argv[]) {
         vcl::seam::AnswerOpen(many);
         const Stopwatch watch;
         Form1->ToolButton1->click();
+        WaitUntilRead(*pane);
         opens.Add(watch);
     }
     std::printf("open 256: %d entries of %zu bytes\n", Form1->ListBox1->count(), bytes.size());

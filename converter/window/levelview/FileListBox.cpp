@@ -1,8 +1,13 @@
 #include "FileListBox.h"
 
+#include <QtConcurrent/qtconcurrenttask.h>
+
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUndoCommand>
 #include <utility>
 
@@ -99,7 +104,10 @@ class EntryDelegate : public QStyledItemDelegate {
 
         painter->setFont(opt.font);
         QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
-        if (const caisson::PlannedEntry* entry = list->PlannedEntryAt(index.row())) {
+        if (list->Reading(index.row())) {
+            painter->setPen(muted);
+            painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, FileListBox::ReadingText);
+        } else if (const caisson::PlannedEntry* entry = list->PlannedEntryAt(index.row())) {
             const QString fit = FileListBox::FitText(*entry);
             QFont fitFont = opt.font;
             fitFont.setBold(true);
@@ -186,6 +194,14 @@ class EntryDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+QThreadPool& ReadingPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) pool = new QThreadPool(QCoreApplication::instance());
+    return *pool;
+}
+
+const QString FileListBox::ReadingText = QStringLiteral("reading…");
 
 // An edit of the list on its undo stack; the list is planned once after it.
 class ListEdit : public QUndoCommand {
@@ -314,6 +330,10 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
 
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { SummariseRows(first, last); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { CancelReading(first, last); });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { CancelReading(0, count() - 1); });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &FileListBox::Replan);
     connect(model(), &QAbstractItemModel::rowsMoved, this, &FileListBox::Replan);
     Edits = new QUndoStack(this);
@@ -329,6 +349,8 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
 
 FileListBox::~FileListBox() {
     model()->disconnect(this);
+    // Readings not yet started never start; those under way end unheard.
+    for (auto& [id, reader] : reading_) reader->cancel();
 }
 
 namespace {
@@ -357,12 +379,73 @@ std::string FileListBox::Path(int row) const {
 }
 
 void FileListBox::SummariseRows(int first, int last) {
-    for (int row = first; row <= last; ++row) {
-        if (QListWidgetItem* entry = item(row))
-            entry->setData(SummaryRole,
-                           QVariant::fromValue(caisson::SummariseCollectionFile(Path(row))));
-    }
+    for (int row = first; row <= last; ++row) ReadEntry(row);
     Replan();
+}
+
+void FileListBox::ReadEntry(int row) {
+    QListWidgetItem* entry = item(row);
+    if (!entry) return;
+    quint64 id = entry->data(EntryIdRole).toULongLong();
+    if (id == 0) {
+        id = nextId_++;
+        entry->setData(EntryIdRole, id);
+    }
+    entry->setData(SummaryRole, QVariant());
+    TakeReading(id);
+    auto* reader = new Reader(this);
+    reading_[id] = reader;
+    connect(reader, &Reader::finished, this, [this, id, reader] {
+        const auto found = reading_.find(id);
+        if (found == reading_.end() || found->second != reader) return;
+        reading_.erase(found);
+        reader->deleteLater();
+        if (reader->isCanceled()) return;
+        const int row = RowOf(id);
+        if (row < 0) return;
+        item(row)->setData(SummaryRole, QVariant::fromValue(reader->result()));
+        // Summaries that come in one after the other cost one plan.
+        if (!replanQueued_) {
+            replanQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                replanQueued_ = false;
+                Replan();
+            });
+        }
+        emit EntryRead(row);
+    });
+    reader->setFuture(QtConcurrent::task(&caisson::SummariseCollectionFile)
+                          .withArguments(Path(row))
+                          .onThreadPool(ReadingPool())
+                          .spawn());
+}
+
+// Forgets the reading of entry id: not yet started, it never starts; under
+// way, its result is not taken.
+void FileListBox::TakeReading(quint64 id) {
+    const auto found = reading_.find(id);
+    if (found == reading_.end()) return;
+    found->second->cancel();
+    found->second->deleteLater();
+    reading_.erase(found);
+}
+
+void FileListBox::CancelReading(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        if (const QListWidgetItem* entry = item(row))
+            TakeReading(entry->data(EntryIdRole).toULongLong());
+    }
+}
+
+int FileListBox::RowOf(quint64 id) const {
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(EntryIdRole).toULongLong() == id) return row;
+    return -1;
+}
+
+bool FileListBox::Reading(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry && !entry->data(SummaryRole).isValid();
 }
 
 void FileListBox::RefreshDetails() {
@@ -372,8 +455,10 @@ void FileListBox::RefreshDetails() {
 void FileListBox::SetSummary(int row, const caisson::CollectionSummary& summary) {
     QListWidgetItem* entry = item(row);
     if (!entry) return;
+    TakeReading(entry->data(EntryIdRole).toULongLong());
     entry->setData(SummaryRole, QVariant::fromValue(summary));
     Replan();
+    emit EntryRead(row);
 }
 
 caisson::Plan FileListBox::PlanOf(bool split) const {
@@ -391,6 +476,9 @@ void FileListBox::Replan() {
     replanDue_ = batches_ > 0;
     if (replanDue_) return;
     plan_ = PlanOf(splitMode_);
+    firstReading_ = count();
+    for (int row = 0; row < count() && firstReading_ == count(); ++row)
+        if (Reading(row)) firstReading_ = row;
     for (int row = 0; row < count(); ++row) ShowDetails(row);
     viewport()->update();
     updateGeometry();
@@ -407,6 +495,7 @@ std::size_t FileListBox::SplitWouldConvert() const {
     const caisson::Plan whole = splitMode_ ? PlanOf(false) : plan_;
     std::size_t count = 0;
     for (std::size_t i = 0; i < whole.entries.size() && i < split.entries.size(); ++i) {
+        if (Reading(static_cast<int>(i))) continue;
         count += whole.entries[i].outcome == caisson::EntryOutcome::Oversize &&
                  split.entries[i].outcome == caisson::EntryOutcome::Converted;
     }
@@ -425,10 +514,21 @@ void FileListBox::ShowDetails(int row) {
     QListWidgetItem* entry = item(row);
     const caisson::PlannedEntry* planned = PlannedEntryAt(row);
     if (!entry || !planned) return;
+    // In split mode an entry being read may take any number of file numbers.
+    const bool numberKnown = !splitMode_ || row <= firstReading_;
+    if (Reading(row)) {
+        SetIfChanged(
+            entry, NumberRole,
+            numberKnown ? QString::asprintf("%02zu", planned->firstFileNumber) : QString());
+        SetIfChanged(entry, DetailsRole, ReadingText);
+        SetIfChanged(entry, Qt::ToolTipRole,
+                     vcl::DisplayText(Path(row)) + QStringLiteral("\n") + ReadingText);
+        return;
+    }
     QStringList details{FitText(*planned)};
     for (const QString& part : {HoldsText(planned->summary), NotesText(*planned)})
         if (!part.isEmpty()) details << part;
-    SetIfChanged(entry, NumberRole, NumberText(*planned));
+    SetIfChanged(entry, NumberRole, numberKnown ? NumberText(*planned) : QString());
     SetIfChanged(entry, DetailsRole, details.join(QStringLiteral(" · ")));
     SetIfChanged(entry, Qt::ToolTipRole,
                  vcl::DisplayText(Path(row)) + QStringLiteral("\n") + FitExplanation(*planned));

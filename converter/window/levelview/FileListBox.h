@@ -1,7 +1,8 @@
 #pragma once
 // The file list of the Files page. Its items stay the collection paths that
 // a run converts (bytes in Qt::UserRole, see vcl::TListBoxStrings); each item
-// also carries what the scanner found in its collection when it was added,
+// also carries what the scanner found in its collection when it was added
+// (read on the thread pool: the entry says "reading…" until it is known),
 // and is drawn with its file numbers, name, size, number of levels and
 // whether the run will convert it, all from the plan of a run over the list
 // as it stands (caisson/plan.h), made again whenever the list or split mode
@@ -12,10 +13,12 @@
 // fit always show.
 
 #include <QAction>
+#include <QFutureWatcher>
 #include <QListWidget>
 #include <QString>
 #include <QUndoStack>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "caisson/levels.h"
@@ -23,7 +26,15 @@
 
 Q_DECLARE_METATYPE(caisson::CollectionSummary)
 
+class QThreadPool;
+
 namespace levelview {
+
+// The threads that read collections and paint large levels for the window,
+// a pool of its own: Qt's raster painting hands parts of large fills to the
+// global pool and waits for them on the window's thread. The pool goes with
+// the application object. Window's thread only.
+QThreadPool& ReadingPool();
 
 class FileListBox : public QListWidget {
     Q_OBJECT
@@ -32,6 +43,7 @@ class FileListBox : public QListWidget {
         SummaryRole = Qt::UserRole + 1,  // caisson::CollectionSummary
         DetailsRole,                     // QString: "fits · 12 levels · 3.7 KB"
         NumberRole,                      // QString: "04", or "08-11" for four parts
+        EntryIdRole,                     // quint64: tells the entry's reading apart
     };
 
     explicit FileListBox(QWidget* parent = nullptr);
@@ -54,8 +66,12 @@ class FileListBox : public QListWidget {
     // the run makes of them).
     void RefreshDetails();
     // Replaces the details of the entry at row, e.g. after its collection
-    // was read again.
+    // was read again; a reading of it still under way is dropped.
     void SetSummary(int row, const caisson::CollectionSummary& summary);
+    // Whether the entry at row is still being read; whether any entry is
+    // being read or waits to show what was read.
+    bool Reading(int row) const;
+    bool Reading() const { return !reading_.empty() || replanQueued_; }
     // In split mode an entry fits when its level text fits one calculator
     // variable or can be cut into parts that do.
     void SetSplitMode(bool on);
@@ -77,12 +93,14 @@ class FileListBox : public QListWidget {
     };
 
     // The plan of a Make over the list as it stands, made from the entries'
-    // summaries (no level text bytes).
+    // summaries (no level text bytes). An entry still being read stands in
+    // it as unreadable: it is shown as "reading…", and in split mode the
+    // numbers after it are not shown until it is read.
     const caisson::Plan& DisplayPlan() const { return plan_; }
     // The planned entry of row, or null.
     const caisson::PlannedEntry* PlannedEntryAt(int row) const;
     // The entries that are oversize outside split mode and that split mode
-    // would convert.
+    // would convert, among those read.
     std::size_t SplitWouldConvert() const;
 
     // The width that shows every entry's name and details whole.
@@ -95,6 +113,7 @@ class FileListBox : public QListWidget {
     static QString FitText(const caisson::PlannedEntry& entry);
     static QString HoldsText(const caisson::CollectionSummary& summary);
     static QString NumberText(const caisson::PlannedEntry& entry);
+    static const QString ReadingText;  // "reading…"
     // What the user may not have meant: "listed twice", unknown characters;
     // empty when nothing.
     static QString NotesText(const caisson::PlannedEntry& entry);
@@ -102,8 +121,11 @@ class FileListBox : public QListWidget {
     QString FitExplanation(const caisson::PlannedEntry& entry) const;
 
   signals:
-    // The entries' plan was made again: the list or split mode changed.
+    // The entries' plan was made again: the list or split mode changed, or
+    // summaries were read.
     void Replanned();
+    // The summary of the entry at row is known (read, or set).
+    void EntryRead(int row);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,9 +133,15 @@ class FileListBox : public QListWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    using Reader = QFutureWatcher<caisson::CollectionSummary>;
     friend class ListEdit;
     QString FitOnlyExplanation(const caisson::PlannedEntry& entry) const;
     void SummariseRows(int first, int last);
+    // Starts reading the entry at row on the thread pool.
+    void ReadEntry(int row);
+    void TakeReading(quint64 id);
+    void CancelReading(int first, int last);
+    int RowOf(quint64 id) const;
     void RemoveCurrent();
     void MoveCurrent(int by);
     void ShowDetails(int row);
@@ -128,6 +156,10 @@ class FileListBox : public QListWidget {
     caisson::Plan plan_;
     int batches_ = 0;
     bool replanDue_ = false;
+    bool replanQueued_ = false;  // a plan for summaries just read is on its way
+    int firstReading_ = 0;       // the first row being read, or count()
+    quint64 nextId_ = 1;
+    std::unordered_map<quint64, Reader*> reading_;
 };
 
 }  // namespace levelview

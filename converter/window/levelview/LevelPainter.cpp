@@ -1,5 +1,6 @@
 #include "LevelPainter.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,48 @@ namespace levelview {
 namespace {
 
 using caisson::Tile;
+
+// The cells a picture paints: the level's tiles, or with each square of
+// block × block tiles made one cell of the kind that covers most of the
+// square (None where most of it is outside the level).
+class Cells {
+  public:
+    Cells(const caisson::TileGrid& grid, std::size_t block)
+        : grid_(grid),
+          block_(block),
+          columns_((grid.Columns() + block - 1) / block),
+          rows_((grid.Rows() + block - 1) / block) {
+        if (block_ == 1) return;
+        reduced_.assign(columns_ * rows_, Tile::None);
+        for (std::size_t r = 0; r < rows_; ++r) {
+            for (std::size_t c = 0; c < columns_; ++c) {
+                std::size_t count[caisson::TileKinds] = {};
+                const std::size_t rowEnd = std::min(grid.Rows(), (r + 1) * block);
+                const std::size_t columnEnd = std::min(grid.Columns(), (c + 1) * block);
+                for (std::size_t gr = r * block; gr < rowEnd; ++gr)
+                    for (std::size_t gc = c * block; gc < columnEnd; ++gc)
+                        ++count[static_cast<std::size_t>(grid.At(gr, gc))];
+                const std::size_t none = count[static_cast<std::size_t>(Tile::None)];
+                std::size_t most = 1;
+                for (std::size_t k = 2; k < caisson::TileKinds; ++k)
+                    if (count[k] > count[most]) most = k;
+                const std::size_t inside = (rowEnd - r * block) * (columnEnd - c * block) - none;
+                if (count[most] > 0 && inside >= none)
+                    reduced_[r * columns_ + c] = static_cast<Tile>(most);
+            }
+        }
+    }
+    std::size_t Columns() const { return columns_; }
+    std::size_t Rows() const { return rows_; }
+    Tile At(std::size_t row, std::size_t column) const {
+        return block_ == 1 ? grid_.At(row, column) : reduced_[row * columns_ + column];
+    }
+
+  private:
+    const caisson::TileGrid& grid_;
+    std::size_t block_, columns_, rows_;
+    std::vector<Tile> reduced_;
+};
 
 QColor Darker(const QColor& colour, int factor = 160) {
     return colour.darker(factor);
@@ -119,24 +162,36 @@ qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows) {
     return tile >= 2 ? std::floor(tile) : tile;
 }
 
-void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
-                std::size_t columns) {
-    const qreal tile = TileSize(target.size(), columns, rows.size());
+std::size_t CellBlock(QSizeF pixels, std::size_t columns, std::size_t rows) {
+    const auto across = static_cast<std::size_t>(std::max<qreal>(1, std::floor(pixels.width())));
+    const auto down = static_cast<std::size_t>(std::max<qreal>(1, std::floor(pixels.height())));
+    return std::max<std::size_t>({1, (columns + across - 1) / across, (rows + down - 1) / down});
+}
+
+std::size_t PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
+                       std::size_t columns) {
     // A level of millions of cells is no level; it is not drawn.
-    if (tile <= 0 || columns * rows.size() > caisson::MostLevelCells) return;
-    const caisson::TileGrid grid(rows, columns);
+    if (columns == 0 || rows.empty() || columns * rows.size() > caisson::MostLevelCells) return 0;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const caisson::TileGrid tiles(rows, columns);
+    const Cells grid(tiles, CellBlock(target.size() * scale, columns, rows.size()));
+    const qreal tile = TileSize(target.size(), grid.Columns(), grid.Rows());
+    if (tile <= 0) return 0;
     // Centred, on whole pixels.
     const QPointF origin(
-        std::round(target.left() + (target.width() - tile * static_cast<qreal>(columns)) / 2),
-        std::round(target.top() + (target.height() - tile * static_cast<qreal>(rows.size())) / 2));
+        std::round(target.left() +
+                   (target.width() - tile * static_cast<qreal>(grid.Columns())) / 2),
+        std::round(target.top() + (target.height() - tile * static_cast<qreal>(grid.Rows())) / 2));
     const bool detailed = tile >= 8;
 
+    std::size_t painted = 0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, detailed);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < columns; ++c) {
+    for (std::size_t r = 0; r < grid.Rows(); ++r) {
+        for (std::size_t c = 0; c < grid.Columns(); ++c) {
             const Tile t = grid.At(r, c);
             if (t == Tile::None) continue;
+            ++painted;
             const QRectF cell(origin.x() + static_cast<qreal>(c) * tile,
                               origin.y() + static_cast<qreal>(r) * tile, tile, tile);
             if (t == Tile::Wall) {
@@ -170,6 +225,16 @@ void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
         }
     }
     painter.restore();
+    return painted;
+}
+
+QImage LevelPicture(const LevelRows& rows, std::size_t columns, QSize size, qreal scale) {
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintLevel(painter, QRectF(QPointF(0, 0), QSizeF(size)), rows, columns);
+    return image;
 }
 
 }  // namespace levelview

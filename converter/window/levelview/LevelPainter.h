@@ -6,6 +6,7 @@
 // an unknown tile: magenta with a question mark.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <string_view>
@@ -35,10 +36,23 @@ inline const QColor Unknown = ToQColor(caisson::TileColour::Unknown);
 // whole number when it is 2 or more, so that tiles meet on pixel edges.
 qreal TileSize(QSizeF area, std::size_t columns, std::size_t rows);
 
+// How many tiles of a level (columns × rows) one painted cell stands for
+// across and down, so that a picture pixels large paints no more cells than
+// it has pixels: 1 while every tile has a pixel of its own.
+std::size_t CellBlock(QSizeF pixels, std::size_t columns, std::size_t rows);
+
 // Paints rows (columns wide: the longest row) centred in target, as large as
-// fits. The painter's state is restored afterwards. A level of more than four
-// million cells is left undrawn.
-void PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
-                std::size_t columns);
+// fits. Where the level has more tiles than target has device pixels, each
+// painted cell stands for a square block of tiles (see CellBlock) and shows
+// the kind that covers most of it. Returns how many cells were painted. The
+// painter's state is restored afterwards. A level of more than four million
+// tiles is left undrawn.
+std::size_t PaintLevel(QPainter& painter, const QRectF& target, const LevelRows& rows,
+                       std::size_t columns);
+
+// The level painted into a transparent picture of size (logical pixels) at
+// scale device pixels per pixel. Touches nothing shared, so that large
+// levels can be painted away from the window's thread.
+QImage LevelPicture(const LevelRows& rows, std::size_t columns, QSize size, qreal scale);
 
 }  // namespace levelview

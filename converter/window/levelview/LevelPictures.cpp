@@ -1,12 +1,17 @@
 #include "LevelPictures.h"
 
+#include <QtConcurrent/qtconcurrenttask.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "FileListBox.h"
 #include "LevelPainter.h"
@@ -25,10 +30,30 @@ QString LevelsText(std::int32_t count) {
     return count == 1 ? QStringLiteral("1 level") : QStringLiteral("%L1 levels").arg(count);
 }
 
+// The thread pool's order: the collection shown first, then the pictures,
+// the last asked for first (what is on the screen now), then the details of
+// the file list (priority 0).
+constexpr int kPreviewPriority = std::numeric_limits<int>::max();
+constexpr int kMostPicturePriority = kPreviewPriority - 1;
+// Levels up to this many tiles are painted whenever they are shown.
+constexpr std::size_t kMostTilesPaintedAtOnce = 64 * 64;
+// Paintings asked for beyond this many drop the oldest not yet started.
+constexpr std::size_t kMostPaintings = 256;
+
 void PaintLevelAt(QPainter& painter, const LevelListModel& model, int index, const QRectF& rect) {
     const caisson::CollectionLevels& levels = model.Levels();
     const auto i = static_cast<std::size_t>(index);
-    PaintLevel(painter, rect, levels.Rows(i), levels.ColumnCount(i));
+    if (!LevelPictureCache::PaintedAhead(levels, i)) {
+        PaintLevel(painter, rect, levels.Rows(i), levels.ColumnCount(i));
+        return;
+    }
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    if (const QImage* picture = model.Pictures().Picture(index, rect.size().toSize(), scale)) {
+        painter.drawImage(rect.topLeft(), *picture);
+        return;
+    }
+    // While it is painted: a faint card in its place.
+    painter.fillRect(rect, QColor(128, 128, 128, 32));
 }
 
 // A card per level: its picture above, its number and size below. Only the
@@ -101,9 +126,75 @@ class ThumbnailDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+LevelPictureCache::LevelPictureCache(QObject* parent)
+    : QObject(parent), pictures_(64 * 1024) {}  // KB
+
+LevelPictureCache::~LevelPictureCache() {
+    for (Painter* painter : std::as_const(painting_)) painter->cancel();
+}
+
+bool LevelPictureCache::PaintedAhead(const caisson::CollectionLevels& levels, std::size_t index) {
+    return levels.ColumnCount(index) * levels.RowCount(index) > kMostTilesPaintedAtOnce;
+}
+
+void LevelPictureCache::SetLevels(std::shared_ptr<const caisson::CollectionLevels> levels) {
+    for (Painter* painter : std::as_const(painting_)) {
+        painter->cancel();
+        painter->deleteLater();
+    }
+    painting_.clear();
+    asked_.clear();
+    pictures_.clear();
+    levels_ = std::move(levels);
+}
+
+const QImage* LevelPictureCache::Picture(int index, QSize size, qreal scale) {
+    if (!levels_ || index < 0 || static_cast<std::size_t>(index) >= levels_->Count() ||
+        size.isEmpty())
+        return nullptr;
+    const Key key{index, size.width(), size.height(), qRound(scale * 100)};
+    if (const QImage* picture = pictures_.object(key)) return picture;
+    if (painting_.contains(key)) return nullptr;
+
+    if (asked_.size() >= kMostPaintings) {
+        const Key oldest = asked_.front();
+        asked_.pop_front();
+        if (Painter* painter = painting_.take(oldest)) {
+            painter->cancel();
+            painter->deleteLater();
+        }
+    }
+    auto* painter = new Painter(this);
+    painting_.insert(key, painter);
+    asked_.push_back(key);
+    connect(painter, &Painter::finished, this, [this, key, painter] {
+        if (painting_.value(key) != painter) return;
+        painting_.remove(key);
+        if (const auto asked = std::find(asked_.begin(), asked_.end(), key); asked != asked_.end())
+            asked_.erase(asked);
+        painter->deleteLater();
+        if (painter->isCanceled()) return;
+        const QImage picture = painter->result();
+        pictures_.insert(key, new QImage(picture),
+                         std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
+        emit Ready(key.index);
+    });
+    // The task holds the levels, so that they outlive a new collection.
+    painter->setFuture(QtConcurrent::task([levels = levels_, key, size, scale] {
+                           const auto i = static_cast<std::size_t>(key.index);
+                           return LevelPicture(levels->Rows(i), levels->ColumnCount(i), size,
+                                               scale);
+                       })
+                           .onThreadPool(ReadingPool())
+                           .withPriority(std::min(++asks_, kMostPicturePriority))
+                           .spawn());
+    return nullptr;
+}
+
 void LevelListModel::SetLevels(std::shared_ptr<const caisson::CollectionLevels> levels) {
     beginResetModel();
     levels_ = std::move(levels);
+    pictures_->SetLevels(levels_);
     endResetModel();
 }
 
@@ -128,6 +219,9 @@ LevelCanvas::LevelCanvas(const LevelListModel* model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(160, 120);
+    connect(&model->Pictures(), &LevelPictureCache::Ready, this, [this](int index) {
+        if (index == level_) update();
+    });
 }
 
 void LevelCanvas::SetLevel(int index) {
@@ -203,6 +297,10 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     : QWidget(parent), list_(list) {
     setObjectName("LevelPictures");
     model_ = new LevelListModel(this);
+    connect(&model_->Pictures(), &LevelPictureCache::Ready, this, [this](int index) {
+        const QModelIndex at = model_->index(index);
+        Thumbnails->update(at);
+    });
 
     Caption = new QLabel;
     Caption->setObjectName("LevelPicturesCaption");
@@ -216,7 +314,11 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     Thumbnails->setObjectName("LevelThumbnails");
     Thumbnails->setModel(model_);
     Thumbnails->setItemDelegate(new ThumbnailDelegate(model_, Thumbnails));
-    Thumbnails->setViewMode(QListView::IconMode);
+    Thumbnails->setViewMode(QListView::ListMode);
+    Thumbnails->setFlow(QListView::LeftToRight);
+    Thumbnails->setWrapping(true);
+    Thumbnails->setLayoutMode(QListView::Batched);
+    Thumbnails->setBatchSize(100000);
     Thumbnails->setMovement(QListView::Static);
     Thumbnails->setResizeMode(QListView::Adjust);
     Thumbnails->setUniformItemSizes(true);
@@ -247,25 +349,60 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     ShowCurrentEntry();
 }
 
+LevelPicturesPane::~LevelPicturesPane() {
+    if (preview_) preview_->cancel();
+}
+
 void LevelPicturesPane::ShowCurrentEntry() {
     const QListWidgetItem* item = list_->currentItem();
     const std::string path = item ? list_->Path(list_->row(item)) : std::string();
     if (item == shownItem_ && path == shownPath_ && item) return;
     shownItem_ = item;
     shownPath_ = path;
+    viewWhenRead_ = false;
     Viewer->hide();
+    if (preview_) {
+        preview_->cancel();
+        preview_->deleteLater();
+        preview_ = nullptr;
+    }
+    model_->SetLevels(std::make_shared<caisson::CollectionLevels>());
+    Caption->setTextFormat(Qt::PlainText);
     if (!item) {
-        model_->SetLevels(std::make_shared<caisson::CollectionLevels>());
         Caption->setText(QStringLiteral("Select a collection to see its levels."));
+        Caption->setToolTip(QString());
         return;
     }
-    caisson::CollectionPreview preview = caisson::PreviewCollectionFile(path);
-    list_->SetSummary(list_->row(item), preview.summary);
-    model_->SetLevels(std::make_shared<const caisson::CollectionLevels>(std::move(preview.levels)));
+    const QString name = vcl::DisplayText(caisson::ExtractFileName(path));
+    Viewer->CollectionName = name;
+    Caption->setText(QStringLiteral("%1: %2").arg(name, FileListBox::ReadingText));
+    Caption->setToolTip(vcl::DisplayText(path));
+    auto* reader = new QFutureWatcher<Preview>(this);
+    preview_ = reader;
+    connect(reader, &QFutureWatcher<Preview>::finished, this, [this, reader] {
+        if (reader != preview_) return;
+        preview_ = nullptr;
+        reader->deleteLater();
+        if (!reader->isCanceled()) ShowPreview(reader->result());
+    });
+    reader->setFuture(QtConcurrent::task([path] {
+                          return std::make_shared<caisson::CollectionPreview>(
+                              caisson::PreviewCollectionFile(path));
+                      })
+                          .onThreadPool(ReadingPool())
+                          .withPriority(kPreviewPriority)
+                          .spawn());
+}
 
-    Viewer->CollectionName = vcl::DisplayText(caisson::ExtractFileName(path));
+void LevelPicturesPane::ShowPreview(const Preview& preview) {
+    const int row = list_->row(shownItem_);
+    if (row < 0) return;
+    list_->SetSummary(row, preview->summary);
+    // The levels stay in the preview they were read into.
+    model_->SetLevels(std::shared_ptr<const caisson::CollectionLevels>(preview, &preview->levels));
     ShowCaption();
     if (model_->rowCount() > 0) Thumbnails->setCurrentIndex(model_->index(0));
+    if (std::exchange(viewWhenRead_, false) && model_->rowCount() > 0) ViewCurrentLevel();
 }
 
 void LevelPicturesPane::ShowCaption() {
@@ -274,6 +411,12 @@ void LevelPicturesPane::ShowCaption() {
     if (!planned) return;
     const caisson::CollectionSummary& s = planned->summary;
     const QString name = vcl::DisplayText(caisson::ExtractFileName(list_->Path(row)));
+    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
+    if (Reading() || list_->Reading(row)) {
+        Caption->setTextFormat(Qt::PlainText);
+        Caption->setText(QStringLiteral("%1: %2").arg(name, FileListBox::ReadingText));
+        return;
+    }
     QString caption;
     if (s.fit == caisson::CollectionFit::Unreadable)
         caption = QStringLiteral("%1 cannot be read.").arg(name);
@@ -307,6 +450,8 @@ void LevelPicturesPane::ShowCaption() {
 
 void LevelPicturesPane::ViewFirstLevel() {
     ShowCurrentEntry();
+    // Levels still being read are shown large once they are.
+    viewWhenRead_ = Reading();
     if (model_->rowCount() == 0) return;
     Thumbnails->setCurrentIndex(model_->index(0));
     ViewCurrentLevel();

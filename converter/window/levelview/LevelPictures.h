@@ -1,14 +1,21 @@
 #pragma once
 // The pictures of the selected collection's levels, beside the file list:
-// a scrolling grid of thumbnails (only the visible ones are drawn, nothing is
-// cached) and a viewer that shows one level large and steps through them.
+// a scrolling grid of thumbnails (only the visible ones are drawn) and a
+// viewer that shows one level large and steps through them. The collection
+// is read and scanned on the thread pool, and so are the pictures of levels
+// too large to paint at once; those are kept for a while.
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QListWidgetItem>
 #include <QSplitter>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -18,6 +25,46 @@ namespace levelview {
 
 class FileListBox;
 
+// The pictures of large levels, painted on the thread pool at the size they
+// are shown.
+class LevelPictureCache : public QObject {
+    Q_OBJECT
+  public:
+    explicit LevelPictureCache(QObject* parent = nullptr);
+    ~LevelPictureCache() override;
+
+    // Whether level index is too large to be painted on the window's thread
+    // whenever it is shown.
+    static bool PaintedAhead(const caisson::CollectionLevels& levels, std::size_t index);
+
+    // Forgets every picture and drops the paintings under way.
+    void SetLevels(std::shared_ptr<const caisson::CollectionLevels> levels);
+    // The picture of level index at size (logical pixels) and scale, or null
+    // while it is painted; Ready(index) follows when it is.
+    const QImage* Picture(int index, QSize size, qreal scale);
+    // Whether any picture is being painted.
+    bool Painting() const { return !painting_.empty(); }
+
+  signals:
+    void Ready(int index);
+
+  private:
+    struct Key {
+        int index, width, height, scale;
+        bool operator==(const Key&) const = default;
+    };
+    friend std::size_t qHash(const Key& key, std::size_t seed) {
+        return qHashMulti(seed, key.index, key.width, key.height, key.scale);
+    }
+    using Painter = QFutureWatcher<QImage>;
+
+    std::shared_ptr<const caisson::CollectionLevels> levels_;
+    QCache<Key, QImage> pictures_;
+    QHash<Key, Painter*> painting_;
+    std::deque<Key> asked_;  // the paintings under way, oldest first
+    int asks_ = 0;           // the newest painting's priority
+};
+
 // One row per level; DisplayRole is its caption ("12: 19 × 11").
 class LevelListModel : public QAbstractListModel {
     Q_OBJECT
@@ -26,6 +73,7 @@ class LevelListModel : public QAbstractListModel {
 
     void SetLevels(std::shared_ptr<const caisson::CollectionLevels> levels);
     const caisson::CollectionLevels& Levels() const { return *levels_; }
+    LevelPictureCache& Pictures() const { return *pictures_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,6 +83,7 @@ class LevelListModel : public QAbstractListModel {
   private:
     std::shared_ptr<const caisson::CollectionLevels> levels_ =
         std::make_shared<caisson::CollectionLevels>();
+    LevelPictureCache* pictures_ = new LevelPictureCache(this);
 };
 
 // Paints one level as large as it fits, with keys to step through the levels.
@@ -80,14 +129,19 @@ class LevelPicturesPane : public QWidget {
     Q_OBJECT
   public:
     LevelPicturesPane(FileListBox* list, QWidget* parent = nullptr);
+    ~LevelPicturesPane() override;
 
     QLabel* Caption;
     QListView* Thumbnails;
     LevelViewer* Viewer;
     const LevelListModel& Model() const { return *model_; }
 
-    // Reads the collection of the list's current entry and shows its levels.
+    // Reads the collection of the list's current entry on the thread pool
+    // and shows its levels when they are read; until then the caption says
+    // "reading…".
     void ShowCurrentEntry();
+    // Whether the current entry's collection is being read.
+    bool Reading() const { return preview_ != nullptr; }
     // Opens the viewer on the thumbnail grid's current level.
     void ViewCurrentLevel();
     // Opens the viewer on the first level of the list's current entry.
@@ -101,6 +155,8 @@ class LevelPicturesPane : public QWidget {
     void SplitModeWanted();
 
   private:
+    using Preview = std::shared_ptr<caisson::CollectionPreview>;
+    void ShowPreview(const Preview& preview);
     // The caption of the list's current entry, from its plan.
     void ShowCaption();
 
@@ -108,6 +164,8 @@ class LevelPicturesPane : public QWidget {
     LevelListModel* model_;
     const QListWidgetItem* shownItem_ = nullptr;
     std::string shownPath_;
+    QFutureWatcher<Preview>* preview_ = nullptr;
+    bool viewWhenRead_ = false;  // ViewFirstLevel came while it was read
 };
 
 // The Files page's content: the file list and the pictures side by side.

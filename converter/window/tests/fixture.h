@@ -15,6 +15,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "caisson/sysutils.h"
+#include "levelview/FileListBox.h"
+#include "levelview/LevelPictures.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 #include "vcl/application.h"
@@ -90,9 +92,25 @@ inline std::vector<std::string> Entries() {
     return entries;
 }
 
+// Waits until the file list's entries and the selected collection are read
+// (both are read on the thread pool).
+inline void WaitUntilRead() {
+    const auto* list = static_cast<const levelview::FileListBox*>(Form1->ListBox1);
+    const auto* pane = Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
+    QTRY_VERIFY_WITH_TIMEOUT(!list->Reading() && !(pane && pane->Reading()), 30000);
+}
+
+// Opens paths through the Open dialog and waits until they are read.
 inline void Open(const std::vector<std::string>& paths) {
     vcl::seam::AnswerOpen(paths);
     Click("ToolButton1");
+    WaitUntilRead();
+}
+
+// Selects the entry at row and waits until its levels are shown.
+inline void Select(int row) {
+    Form1->ListBox1->setCurrentRow(row);
+    WaitUntilRead();
 }
 
 using caisson::testing::Collection;

@@ -20,6 +20,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "levelview/FileListBox.h"
 #include "levelview/LevelPainter.h"
 #include "levelview/LevelPictures.h"
 #include "vcl/application.h"
@@ -121,6 +122,10 @@ int main(int argc, char* argv[]) {
     Form1->ToolButton1->click();
     Form1->ListBox1->setCurrentRow(split ? 1 : 0);
     Form1->ListBox1->setFocus();
+    // The entries are read on a thread pool: shown once they are.
+    for (int i = 0; i < 200 && static_cast<levelview::FileListBox*>(Form1->ListBox1)->Reading();
+         ++i)
+        QTest::qWait(50);
 
     const QColor wall = levelview::TileColour::Wall;
     QImage shot;

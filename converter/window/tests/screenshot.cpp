@@ -13,6 +13,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "levelview/FileListBox.h"
 #include "vcl/application.h"
 
 namespace {
@@ -47,6 +48,10 @@ int main(int argc, char* argv[]) {
     // A list as a user would have it (the files need not exist to be listed).
     Form1->OpenFiles({"/home/user/sokoban/Microban.slc", "/home/user/sokoban/Sasquatch.slc",
                       "/home/user/sokoban/Original.slc"});
+    // The entries are read on a thread pool: shown once they are.
+    for (int i = 0; i < 200 && static_cast<levelview::FileListBox*>(Form1->ListBox1)->Reading();
+         ++i)
+        QTest::qWait(50);
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1)) return Fail("the window was not shown");
     // The first paint may reach the display a little after the window is

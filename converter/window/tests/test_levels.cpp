@@ -1,12 +1,14 @@
 // The Files page's details and pictures: tiles drawn in their places, what
-// each entry shows, Remove and reorder as Make sees them, and the level
-// pictures and viewer of the selected entry.
+// each entry shows, Remove and reorder as Make sees them, the level
+// pictures and viewer of the selected entry, and all of it while the
+// collections are still being read.
 
 #include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QSignalSpy>
 #include <filesystem>
 
 #include "fixture.h"
@@ -41,6 +43,13 @@ class TestLevels : public QObject {
     void picturesOfTheSelectedEntry();
     void sizeUnderAPictureFromItsLongestRow();
     void viewerStepsThroughLevels();
+    void entryShowsReadingThenItsDetails();
+    void splitModeNumbersAfterAnEntryBeingRead();
+    void removeAndClearWhileEntriesAreRead();
+    void makeWhileEntriesAreRead();
+    void largeLevelPaintsNoMoreCellsThanPixels_data();
+    void largeLevelPaintsNoMoreCellsThanPixels();
+    void largeLevelPictureIsPaintedAhead();
 };
 
 namespace {
@@ -61,6 +70,52 @@ const levelview::LevelRows kEveryTile = {
     "  ####### ",
 };
 constexpr int kTile = 16;
+
+// Clicks Open with paths and does not wait for them to be read.
+void StartOpening(const std::vector<std::string>& paths) {
+    vcl::seam::AnswerOpen(paths);
+    Click("ToolButton1");
+}
+
+QString Details(int row) {
+    return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
+}
+
+QStringList Numbers() {
+    QStringList numbers;
+    for (int row = 0; row < List()->count(); ++row)
+        numbers << List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
+    return numbers;
+}
+
+bool HasColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).name() == colour.name()) return true;
+    return false;
+}
+
+// A level of rows × columns tiles walled round: its left half wall, its
+// right half floor.
+std::vector<std::string> HalfWallLevel(std::size_t columns, std::size_t rows) {
+    std::vector<std::string> level(rows, std::string(columns, ' '));
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (r == 0 || r + 1 == rows || c + 1 == columns || c < columns / 2) level[r][c] = '#';
+        }
+    }
+    return level;
+}
+
+std::string CollectionOf(const std::vector<std::vector<std::string>>& levels) {
+    std::string text = "<LevelCollection>\n";
+    for (const auto& level : levels) {
+        text += "<Level Id=\"x\">\n";
+        for (const std::string& row : level) text += "<L>" + row + "</L>\n";
+        text += "</Level>\n";
+    }
+    return text + "</LevelCollection>\n";
+}
 
 // text with blanks after it, size bytes in all.
 std::string Padded(std::string text, std::size_t size) {
@@ -170,7 +225,7 @@ void TestLevels::detailsFollowTheFileWhenSelected() {
     WriteFile(path, Collection(900, 2));
     // Selecting an entry reads its collection again for its pictures; its
     // details come from that reading.
-    Form1->ListBox1->setCurrentRow(1);
+    Select(1);
     QCOMPARE(List()->model()->index(1, 0).data(FileListBox::DetailsRole).toString().left(23),
              QString("oversize · 900 levels ·"));
     QCOMPARE(Pane()->Model().rowCount(), 900);
@@ -256,7 +311,7 @@ void TestLevels::numbersCaptionAndSummaryAgreeWithMake() {
         return painted;
     };
     auto caption = [](int row) {
-        Form1->ListBox1->setCurrentRow(row);
+        Select(row);
         return Pane()->Caption->text();
     };
     // The first number of each entry's report line, in list order.
@@ -494,7 +549,7 @@ void TestLevels::captionTurnsSplitModeOn() {
     const std::string big = Path(folder) + "/big.slc";
     WriteFile(big, Collection(3000, 4));
     Open({big});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     QCOMPARE(Pane()->Caption->textFormat(), Qt::RichText);
     QVERIFY(!Form1->SplitLargeCollections1->isChecked());
     emit Pane()->Caption->linkActivated("split");
@@ -516,18 +571,18 @@ void TestLevels::picturesOfTheSelectedEntry() {
               "</LevelCollection>");
     const std::string missing = Path(folder) + "/missing.slc";
     Open({rooms, missing});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     QCOMPARE(pane->Model().rowCount(), 2);
     QCOMPARE(pane->Model().index(0).data().toString(), QString("1: 5 × 3"));
     QCOMPARE(pane->Model().index(1).data().toString(), QString("2: 3 × 2"));
     QCOMPARE(pane->Caption->text(), QString("rooms.slc: 2 levels"));
 
-    Form1->ListBox1->setCurrentRow(1);
+    Select(1);
     QCOMPARE(pane->Model().rowCount(), 0);
     QCOMPARE(pane->Caption->text(), QString("missing.slc cannot be read."));
 
     // Removing the entry shown, and Clear, take its pictures away.
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     Click("ToolButton3");
     QCOMPARE(pane->Model().rowCount(), 0);
 }
@@ -541,7 +596,7 @@ void TestLevels::sizeUnderAPictureFromItsLongestRow() {
               "</Level>\n<Level Id=\"b\"><L>#######</L>\n<L>#+#</L></Level>\n"
               "<Level Id=\"c\"><L>##</L>\n<L>#.@$#</L></Level>\n</LevelCollection>");
     Open({path});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     QCOMPARE(Pane()->Model().rowCount(), 3);
     QCOMPARE(Pane()->Model().index(0).data().toString(), QString("1: 6 × 3"));
     QCOMPARE(Pane()->Model().index(1).data().toString(), QString("2: 7 × 2"));
@@ -553,7 +608,7 @@ void TestLevels::viewerStepsThroughLevels() {
     const std::string path = Path(folder) + "/many.slc";
     WriteFile(path, Collection(30, 2));
     Open({path});
-    Form1->ListBox1->setCurrentRow(0);
+    Select(0);
     levelview::LevelPicturesPane* pane = Pane();
     QCOMPARE(pane->Model().rowCount(), 30);
 
@@ -589,6 +644,228 @@ void TestLevels::viewerStepsThroughLevels() {
     QTest::mouseDClick(pane->Thumbnails->viewport(), Qt::LeftButton, {}, item.center());
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->Level(), 2);
+}
+
+// Nothing read on the thread pool comes in before the window's thread takes
+// its events again: right after Open every entry says "reading…".
+void TestLevels::entryShowsReadingThenItsDetails() {
+    TempFolder folder;
+    const std::string path = Path(folder) + "/c.slc";
+    WriteFile(path, Collection(3, 2));
+    StartOpening({path});
+    QSignalSpy read(List(), &FileListBox::EntryRead);
+    const QModelIndex entry = List()->model()->index(0, 0);
+    QVERIFY(List()->Reading(0));
+    QCOMPARE(Details(0), QString("reading…"));
+    QCOMPARE(entry.data(FileListBox::NumberRole).toString(), QString("00"));
+    QCOMPARE(entry.data(Qt::ToolTipRole).toString(), QString::fromStdString(path) + "\nreading…");
+
+    QTRY_VERIFY2(Details(0).startsWith("fits · 3 levels · "), qPrintable(Details(0)));
+    QVERIFY(!read.isEmpty());
+    QCOMPARE(read.first().at(0).toInt(), 0);
+    QVERIFY(!List()->Reading());
+    QVERIFY(entry.data(Qt::ToolTipRole).toString().contains("Make writes"));
+
+    // The pictures of the selected entry too.
+    StartOpening({path});
+    Form1->ListBox1->setCurrentRow(1);
+    QVERIFY(Pane()->Reading());
+    QCOMPARE(Pane()->Caption->text(), QString("c.slc: reading…"));
+    QCOMPARE(Pane()->Model().rowCount(), 0);
+    QTRY_COMPARE(Pane()->Caption->text(), QString("c.slc: 3 levels"));
+    QCOMPARE(Pane()->Model().rowCount(), 3);
+
+    // Enter on an entry being read shows its first level once it is read.
+    Click("ToolButton3");
+    StartOpening({path, path});
+    Form1->ListBox1->setCurrentRow(1);
+    emit Form1->ListBox1->activated(Form1->ListBox1->currentIndex());
+    QVERIFY(!Pane()->Viewer->isVisible());
+    QTRY_VERIFY(Pane()->Viewer->isVisible());
+    QCOMPARE(Pane()->Viewer->Level(), 0);
+    Pane()->Viewer->close();
+}
+
+// Without split mode every entry takes one file number, read or not; in
+// split mode the numbers after an entry being read wait for it.
+void TestLevels::splitModeNumbersAfterAnEntryBeingRead() {
+    TempFolder folder;
+    const std::string small = Path(folder) + "/small.slc";
+    const std::string big = Path(folder) + "/big.slc";  // two parts in split mode
+    WriteFile(small, Collection(2, 2));
+    WriteFile(big, Collection(3000, 4));
+
+    StartOpening({small, big, small});
+    QCOMPARE(Numbers(), (QStringList{"00", "01", "02"}));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00", "01", "02"}));
+
+    Click("ToolButton3");
+    Form1->SplitLargeCollections1->trigger();
+    StartOpening({small, big, small});
+    QCOMPARE(Numbers(), (QStringList{"00", "", ""}));
+    QCOMPARE(Details(1), QString("reading…"));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00", "01-02", "03"}));
+    QVERIFY2(Details(1).startsWith("fits in 2 parts"), qPrintable(Details(1)));
+}
+
+// What was being read for an entry removed, or for a list cleared, never
+// lands on another entry or in the pictures.
+void TestLevels::removeAndClearWhileEntriesAreRead() {
+    TempFolder folder;
+    const std::string big = Path(folder) + "/big.slc";
+    const std::string small = Path(folder) + "/small.slc";
+    WriteFile(big, Collection(900, 2));
+    WriteFile(small, Collection(2, 2));
+
+    StartOpening({big, small, big});
+    Form1->ListBox1->setCurrentRow(0);  // its pictures are being read as well
+    List()->RemoveEntry->trigger();     // small big
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(Form1->ListBox1->currentRow(), 0);
+    WaitUntilRead();
+    QVERIFY2(Details(0).startsWith("fits · 2 levels"), qPrintable(Details(0)));
+    QVERIFY2(Details(1).startsWith("oversize · 900 levels"), qPrintable(Details(1)));
+    QCOMPARE(Pane()->Model().rowCount(), 2);
+    QCOMPARE(Pane()->Caption->text(), QString("small.slc: 2 levels"));
+
+    // The same path twice: the entries are told apart, not by their path.
+    Click("ToolButton3");
+    StartOpening({small, small});
+    Form1->ListBox1->setCurrentRow(1);
+    List()->RemoveEntry->trigger();
+    QCOMPARE(List()->count(), 1);
+    WaitUntilRead();
+    QVERIFY2(Details(0).startsWith("fits · 2 levels"), qPrintable(Details(0)));
+
+    Click("ToolButton3");
+    StartOpening({big, small});
+    Form1->ListBox1->setCurrentRow(0);
+    Click("ToolButton3");
+    QVERIFY(!List()->Reading());
+    QVERIFY(!Pane()->Reading());
+    QTest::qWait(200);  // what was under way ends unheard
+    QCOMPARE(List()->count(), 0);
+    QCOMPARE(Pane()->Model().rowCount(), 0);
+    QCOMPARE(Pane()->Caption->text(), QString("Select a collection to see its levels."));
+}
+
+// Make reads the collections itself: it is right, in both modes, while the
+// list still reads them.
+void TestLevels::makeWhileEntriesAreRead() {
+    TempFolder source, destination;
+    const std::string big = Path(source) + "/big.slc";  // two parts in split mode
+    const std::string one = Path(source) + "/one.slc";
+    WriteFile(big, Collection(3000, 4));
+    WriteFile(one, Collection(1, 1));
+    const std::string out = Path(destination);
+
+    StartOpening({big, one});
+    QVERIFY(List()->Reading());
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(ReadFile(out + "/crates01.txt"), LevelText(1, 1));
+    QVERIFY2(Form1->Memo1->toPlainText().startsWith(
+                 "FileNum : 00 - Levels : 000 - FileName : big.slc - SKIPPED (OVERSIZE)\n"
+                 "FileNum : 01 - Levels : 001 - FileName : one.slc\n"),
+             qPrintable(Form1->Memo1->toPlainText()));
+
+    Click("ToolButton3");
+    Form1->SplitLargeCollections1->trigger();
+    StartOpening({big, one});
+    QVERIFY(List()->Reading());
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    QCOMPARE(ReadFile(out + "/crates02.txt"), LevelText(1, 1));
+    const QStringList report = Form1->Memo1->toPlainText().split('\n');
+    QVERIFY2(report.size() > 3 && report[0].startsWith("FileNum : 00 - ") &&
+                 report[0].endsWith("big.slc - PART 1/2") &&
+                 report[1].startsWith("FileNum : 01 - ") &&
+                 report[1].endsWith("big.slc - PART 2/2") &&
+                 report[2] == "FileNum : 02 - Levels : 001 - FileName : one.slc",
+             qPrintable(report.join('\n')));
+    WaitUntilRead();
+    QCOMPARE(Numbers(), (QStringList{"00-01", "02"}));
+}
+
+void TestLevels::largeLevelPaintsNoMoreCellsThanPixels_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("2048 × 2048") << 2048 << 2048 << 1.0;
+    QTest::newRow("2048 × 2048, scale 2") << 2048 << 2048 << 2.0;
+    QTest::newRow("4000 × 10") << 4000 << 10 << 1.0;
+    QTest::newRow("129 × 97") << 129 << 97 << 1.0;
+}
+
+// A thumbnail of 128 × 96: one painted cell stands for a block of tiles,
+// and shows the kind that covers most of it.
+void TestLevels::largeLevelPaintsNoMoreCellsThanPixels() {
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(qreal, scale);
+    const std::vector<std::string> level =
+        HalfWallLevel(static_cast<std::size_t>(columns), static_cast<std::size_t>(rows));
+    const levelview::LevelRows levelRows(level.begin(), level.end());
+    const QSize size(128, 96);
+    QImage image(size * scale, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    std::size_t cells = 0;
+    {
+        QPainter painter(&image);
+        cells = levelview::PaintLevel(painter, QRectF(QPointF(0, 0), QSizeF(size)), levelRows,
+                                      static_cast<std::size_t>(columns));
+    }
+    const auto pixels = static_cast<std::size_t>(image.width() * image.height());
+    QVERIFY2(cells > 0 && cells <= pixels, qPrintable(QString("%1 cells").arg(cells)));
+
+    // Wall on the left, floor on the right, along the middle row of what
+    // was painted; the picture for the thread pool is the same.
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) != Qt::white) painted |= QRect(x, y, 1, 1);
+    QVERIFY(!painted.isEmpty());
+    const QPoint wall(painted.left() + painted.width() / 4, painted.center().y());
+    const QPoint floor(painted.left() + painted.width() * 3 / 4, painted.center().y());
+    QCOMPARE(QColor(image.pixel(wall)).name(), levelview::TileColour::Wall.name());
+    QCOMPARE(QColor(image.pixel(floor)).name(), levelview::TileColour::Floor.name());
+    const QImage picture =
+        levelview::LevelPicture(levelRows, static_cast<std::size_t>(columns), size, scale);
+    QCOMPARE(picture.size(), image.size());
+    QCOMPARE(QColor(picture.pixel(wall)).name(), levelview::TileColour::Wall.name());
+    QCOMPARE(QColor(picture.pixel(floor)).name(), levelview::TileColour::Floor.name());
+}
+
+// A level too large to paint at once: its thumbnail is a placeholder until
+// its picture, painted on the thread pool, comes in.
+void TestLevels::largeLevelPictureIsPaintedAhead() {
+    TempFolder folder;
+    const std::string path = Path(folder) + "/large.slc";
+    WriteFile(path, CollectionOf({HalfWallLevel(300, 300), {"@$."}}));
+    Open({path});
+    Select(0);
+    const levelview::LevelListModel& model = Pane()->Model();
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(levelview::LevelPictureCache::PaintedAhead(model.Levels(), 0));
+    QVERIFY(!levelview::LevelPictureCache::PaintedAhead(model.Levels(), 1));
+
+    // Asked for at a size not shown yet: painted on the thread pool.
+    levelview::LevelPictureCache& pictures = model.Pictures();
+    const QSize size(64, 48);
+    QVERIFY(!pictures.Picture(0, size, 1));
+    QVERIFY(pictures.Painting());
+    QTRY_VERIFY(pictures.Picture(0, size, 1));
+    QCOMPARE(pictures.Picture(0, size, 1)->size(), size);
+    QVERIFY(HasColour(*pictures.Picture(0, size, 1), levelview::TileColour::Wall));
+    // The thumbnails show it once it is painted at theirs.
+    QTRY_VERIFY(!pictures.Painting());
+    QWidget* grid = Pane()->Thumbnails->viewport();
+    grid->repaint();
+    QTRY_VERIFY(!pictures.Painting());
+    QVERIFY(HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
 }
 
 QTEST_MAIN(TestLevels)

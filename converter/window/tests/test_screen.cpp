@@ -125,7 +125,7 @@ void TestScreen::enterViewsFirstLevel() {
     WriteFile(Path(folder) + "/two.slc", Collection(5, 3));
     Open({Path(folder) + "/one.slc", Path(folder) + "/two.slc"});
     auto* pane = Form1->findChild<levelview::LevelPicturesPane*>();
-    Form1->ListBox1->setCurrentRow(1);
+    Select(1);
     pane->Thumbnails->setCurrentIndex(pane->Thumbnails->model()->index(3, 0));
     Form1->ListBox1->setFocus();
     QTest::keyClick(Form1->ListBox1, Qt::Key_Return);

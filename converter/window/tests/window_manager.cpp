@@ -28,6 +28,7 @@
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "levelview/FileListBox.h"
 #include "testing/run_program.h"
 #include "vcl/application.h"
 
@@ -156,6 +157,10 @@ int main(int argc, char* argv[]) {
     vcl::Application.CreateForm(Form1);
     vcl::Application.CreateForm(AboutBox);
     Form1->OpenFiles({"/home/user/sokoban/Microban.slc", "/home/user/sokoban/Original.slc"});
+    // The entries are read on a thread pool: shown once they are.
+    for (int i = 0; i < 200 && static_cast<levelview::FileListBox*>(Form1->ListBox1)->Reading();
+         ++i)
+        QTest::qWait(50);
     Form1->show();
     WaitFor([&] {
         return Outer(Form1) != Form1->geometry() && Outer(Form1) == MainWindow &&
