@@ -32,11 +32,16 @@ export async function launch({ width = 1200, height = 800, downloadFolder } = {}
   });
   const browser = await connect(endpoint);
   browser.process = child;
+  // Closed as a user closes it, so that its helper processes end with it;
+  // the profile goes when they are gone.
   browser.close = async () => {
+    const exited = new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+    await browser.send('Browser.close').catch(() => child.kill());
+    const timer = setTimeout(() => child.kill(), 10000);
+    await exited;
+    clearTimeout(timer);
     browser.socket.close();
-    child.kill();
-    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
-    fs.rmSync(profile, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   const { targetInfos } = await browser.send('Target.getTargets');
   const target = targetInfos.find((t) => t.type === 'page');

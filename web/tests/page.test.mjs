@@ -153,15 +153,42 @@ test('a collection of 2,000 levels shows its first pictures at once, the rest wh
   // Scrolled to the end, the last pictures are painted.
   await page.evaluate(`document.getElementById('pictures').scrollTop = 1e9`);
   await page.waitFor(`document.querySelector('.picture[data-level="1999"][data-painted]')`, 5000);
-  if (process.env.CAISSON_WEB_SCREENSHOT) {
-    await page.evaluate(`document.getElementById('pictures').scrollTop = 0`);
-    await page.chooseFiles('#open-input', chosen(['large.slc', 'small.slc', 'odd.slc', 'empty.slc']));
-    await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
-    await page.evaluate(`document.querySelector('#list li:nth-child(4)').click()`);
-    await page.waitFor(`document.querySelector('.picture[data-level="0"][data-painted]')`);
-    await page.screenshot(process.env.CAISSON_WEB_SCREENSHOT);
-  }
+  if (process.env.CAISSON_WEB_SCREENSHOT) await screenshot(process.env.CAISSON_WEB_SCREENSHOT);
 });
+
+// The README's picture of the page: a few collections of levels drawn for
+// it, one selected.
+async function screenshot(file) {
+  const levels = [
+    ['#######', '#     #', '# $.$ #', '# .@. #', '# $.$ #', '#     #', '#######'],
+    ['#######', '#.  @ #', '#  $$ #', '#.## .#', '#  $  #', '#######'],
+    ['  ####', '###  ####', '#     $ #', '# #  #$ #', '# . .#@ #', '#########'],
+    ['########', '#  ..  #', '# $$$$ #', '#  ..  #', '#   @  #', '########'],
+    [' #####', ' #   ####', ' # $    #', '### ##. #', '#.  $ * #', '# @ #####', '#####'],
+    ['######', '#+   #', '# $$ #', '#  . #', '######'],
+    ['  ######', '  # .. #', '### $$ #', '#   @  #', '# $  ###', '#. ###', '####'],
+    ['#########', '#   #   #', '# $   $ #', '## #.# ##', ' # .@. #', ' #  $  #', ' #######'],
+  ];
+  const slc = (title, list) => Buffer.from('<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<SokobanLevels>\r\n'
+    + `  <Title>${title}</Title>\r\n  <LevelCollection>\r\n`
+    + list.map((rows, k) => `    <Level Id="${k + 1}">\r\n${rows.map((r) => `      <L>${r}</L>\r\n`).join('')}    </Level>\r\n`).join('')
+    + '  </LevelCollection>\r\n</SokobanLevels>\r\n', 'latin1');
+  const folder = temporaryFolder('screenshot');
+  const files = {
+    'Warehouse.slc': slc('Warehouse', [...levels, ...levels, ...levels].slice(0, 20)),
+    'Beginners.slc': slc('Beginners', levels.slice(0, 5)),
+    'Marathon.slc': slc('Marathon', Array(700).fill(levels).flat()),
+    'Mine.slc': Buffer.from(slc('Mine', levels.slice(2, 4)).toString('latin1').replace('<L>###  ####', '<L>###~ ####'), 'latin1'),
+  };
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  await openPage();
+  await page.chooseFiles('#open-input', Object.keys(files).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  await page.evaluate(`document.getElementById('split').click()`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(1)').click()`);
+  await page.waitFor(`document.querySelectorAll('.picture[data-painted]').length >= 6`);
+  await page.screenshot(file);
+}
 
 test('by keyboard alone: open collections, split mode, Make', async () => {
   await openPage();
