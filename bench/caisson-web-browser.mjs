@@ -6,6 +6,7 @@
 // and makes the calculator files into one zip RUNS times, printing the time
 // from the click on Make to the finished download, and the time of the
 // module's make() alone.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -50,8 +51,12 @@ try {
     await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
     const start = Date.now();
     await page.evaluate(`document.getElementById('make').click()`);
-    await downloaded(folder, 'crates.zip', 300000);
+    const zip = await downloaded(folder, 'crates.zip', 300000);
     whole.push(Date.now() - start);
+    if (i === 0) {
+      const listing = spawnSync('python3', ['-c', 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))', zip], { encoding: 'utf8' });
+      console.log(`the zip holds ${listing.stdout.trim()} files`);
+    }
     make.push(await page.evaluate(`performance.getEntriesByName('caisson make').at(-1).duration`));
   }
   console.log(`${sets.length} collections, split mode, Make to a downloaded zip: ${stats(whole)}`);
