@@ -3,6 +3,7 @@
 // tests and benchmarks, with no browser library.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -115,11 +116,12 @@ async function connect(endpoint) {
         await new Promise((resolve) => setTimeout(resolve, 20));
       }
     };
-    page.open = async (file) => {
+    page.goto = async (url) => {
       const loaded = page.event('Page.loadEventFired');
-      await page.send('Page.navigate', { url: pathToFileURL(file).href });
+      await page.send('Page.navigate', { url });
       await loaded;
     };
+    page.open = (file) => page.goto(pathToFileURL(file).href);
     // Chooses files through the page's real file input (a CSS selector).
     page.chooseFiles = async (selector, files) => {
       const { root } = await page.send('DOM.getDocument');
@@ -164,4 +166,25 @@ export async function downloaded(folder, name, timeout = 60000) {
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
   throw new Error(`${name} was not downloaded within ${timeout} ms`);
+}
+
+// A static web server of folder on 127.0.0.1 (a port of its own): resolves
+// to {url, close}.
+export function serve(folder) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.txt': 'text/plain' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((done) => server.close(done)),
+  })));
 }

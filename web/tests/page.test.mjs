@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { downloaded, launch, unzip } from './browser.mjs';
+import { downloaded, launch, serve, unzip } from './browser.mjs';
 import { caissonCli, collection, filesIn, run, temporaryFolder, webDir } from './collections.mjs';
 
 const page_ = path.join(webDir, 'site', 'index.html');
@@ -223,4 +223,58 @@ test('by keyboard alone: open collections, split mode, Make', async () => {
     .filter(([name]) => name.endsWith('.89y'))));
   // Focus stays visible: the focused control has an outline.
   assert.notEqual(await page.evaluate(`getComputedStyle(document.activeElement).outlineStyle`), 'none');
+});
+
+// A folder the browser's own storage holds (origin private) stands in for
+// the folder the user picks; the page is served by a static web server.
+test('from a web server, into a picked folder: the files of an earlier run asked about', async () => {
+  const server = await serve(path.join(webDir, 'site'));
+  try {
+    await page.goto(server.url);
+    await page.waitFor('document.documentElement.dataset.ready === "true"');
+    await page.evaluate(`(async () => {
+      const root = await navigator.storage.getDirectory();
+      const picked = await root.getDirectoryHandle('picked', { create: true });
+      for (const name of ['crates09.89y', 'notes.txt', 'crates00.89y']) {
+        const writable = await (await picked.getFileHandle(name, { create: true })).createWritable();
+        await writable.write('old');
+        await writable.close();
+      }
+      window.showDirectoryPicker = async () => picked;
+      window.pickedFiles = async () => {
+        const files = {};
+        for await (const [name, handle] of picked.entries()) {
+          files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+        }
+        return files;
+      };
+    })()`);
+    const names = ['small.slc', 'large.slc'];
+    await page.chooseFiles('#open-input', chosen(names));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+    await page.evaluate(`document.getElementById('split').click()`);
+    const picked = async () => Object.fromEntries(Object.entries(await page.evaluate('window.pickedFiles()'))
+      .sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+    const before = await picked();
+
+    // Cancel writes nothing.
+    await page.evaluate(`document.getElementById('make').click()`);
+    await page.waitFor(`document.getElementById('ask-dialog').open`);
+    assert.equal(await page.evaluate(`document.getElementById('ask-text').textContent`),
+      'picked holds 1 file of an earlier run that this run does not replace: crates09.89y.');
+    await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Cancel').click()`);
+    await page.waitFor(`document.getElementById('status').textContent.startsWith('Cancelled')`);
+    assert.deepEqual(await picked(), before);
+
+    // Remove them: the earlier file goes, the others stay, the new ones are caisson-cli's.
+    await page.evaluate(`document.getElementById('make').click()`);
+    await page.waitFor(`document.getElementById('ask-dialog').open`);
+    await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Remove them').click()`);
+    await page.waitFor(`document.getElementById('status').textContent.includes('saved in picked')`);
+    const expected = Object.fromEntries(Object.entries(cliFiles(names, true)).filter(([name]) => name.endsWith('.89y')));
+    assert.deepEqual(await picked(), { ...expected, 'notes.txt': Buffer.from('old') });
+    assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
+  } finally {
+    await server.close();
+  }
 });
