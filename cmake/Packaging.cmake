@@ -16,6 +16,8 @@ upload to the calculator.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-open, with which the window's Open folder shows the files it made.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   # The Windows programs come as a zip: one folder holding calcwrap.exe,
@@ -26,10 +28,12 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  # What every Debian package carries in /usr/share/doc/<package>.
+  # What every Debian package carries in /usr/share/doc/<package>, and the
+  # README that the window's About box names.
   include(CompressedFile)
   caisson_compressed_file(${PROJECT_SOURCE_DIR}/packaging/changelog caisson_changelog)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${caisson_changelog}
+                ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/caisson)
 endif()
 include(CPack)

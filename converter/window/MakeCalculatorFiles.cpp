@@ -2,14 +2,13 @@
 // split mode, the action that writes the level texts and runs calcwrap on
 // each, the progress of both Makes and the summary on the Info page.
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
@@ -90,6 +89,24 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
     return answer != Cancel;
 }
 
+// The folder in the desktop's file manager, through xdg-open (xdg-utils). Its
+// file: URL is made from the path's bytes, so any name reaches it unchanged.
+void OpenInFileManager(const std::string& folder) {
+    const QString launcher = QStandardPaths::findExecutable("xdg-open");
+    if (launcher.isEmpty()) {
+        vcl::MessageDlg(
+            "Cannot open " + vcl::DisplayText(folder) + ": no program to open folders was found.",
+            QMessageBox::Warning,
+            "Open folder runs xdg-open, of the xdg-utils package; install it, or "
+            "open the folder in your file manager.");
+        return;
+    }
+    const QByteArray url = "file://" + vcl::ToByteArray(folder).toPercentEncoding("/");
+    if (!QProcess::startDetached(launcher, {QString::fromLatin1(url)}))
+        vcl::MessageDlg("Cannot open " + vcl::DisplayText(folder) + ": xdg-open did not start.",
+                        QMessageBox::Warning);
+}
+
 }  // namespace
 
 void TForm1::CreateMakeCalculatorFiles() {
@@ -99,7 +116,9 @@ void TForm1::CreateMakeCalculatorFiles() {
     SplitLargeCollections1 = Options1->addAction("&Split large collections");
     SplitLargeCollections1->setObjectName("SplitLargeCollections1");
     SplitLargeCollections1->setCheckable(true);
-    SplitLargeCollections1->setChecked(false);
+    SplitLargeCollections1->setChecked(settings::SplitLargeCollections());
+    connect(SplitLargeCollections1, &QAction::toggled, this,
+            [](bool on) { settings::SetSplitLargeCollections(on); });
     SplitLargeCollections1->setToolTip(
         "Cut a collection too large for one calculator variable into parts, between levels");
 
@@ -145,9 +164,8 @@ void TForm1::CreateMakeCalculatorFiles() {
             vcl::Guarded([this] { MakeCalculatorFiles1Click(MakeCalculatorFiles1); }));
     connect(ToolButton7, &QToolButton::clicked, this,
             vcl::Guarded([this] { MakeCalculatorFiles1Click(ToolButton7); }));
-    connect(OpenFolder1, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(SummaryFolder_.c_str())));
-    });
+    connect(OpenFolder1, &QPushButton::clicked, this,
+            vcl::Guarded([this] { OpenInFileManager(SummaryFolder_); }));
 }
 
 void TForm1::MakeCalculatorFiles1Click(QObject*) {

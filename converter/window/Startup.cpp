@@ -10,6 +10,7 @@
 #include "Unit2.h"
 #include "caisson/sysutils.h"
 #include "command_line.h"
+#include "one_window.h"
 #include "vcl/application.h"
 
 void StartUp() {
@@ -48,9 +49,16 @@ int RunCaisson(int argc, char* argv[], const std::function<void()>& started) {
     QApplication application(qtArgc, qtArgv.data());
 
     StartUp();
-    vcl::Guarded([&request, &started] {
+    // The files leave this start's current folder as full paths.
+    const std::vector<std::string> files = caisson_window::FullPaths(request.files);
+    one_window::Instance instance;
+    if (instance.Start(files) == one_window::Instance::Role::HandedOver) return 0;
+    vcl::Guarded([&files, &started, &instance] {
         vcl::Application.CreateForm(Form1);
-        Form1->OpenFiles(request.files);
+        Form1->OpenFiles(files);
+        instance.OnFilesHandedOver([](const std::vector<std::string>& handed) {
+            if (Form1) Form1->ListHandedFiles(handed);
+        });
         vcl::Application.CreateForm(AboutBox);
         if (started) QTimer::singleShot(0, Form1, started);
         vcl::Application.Run();

@@ -13,8 +13,10 @@ void StartUp();
 
 // The whole program, as main() runs it: reads the command line and answers
 // --version, --help and a usage error (status 2) before Qt starts, so that
-// they need no display; otherwise starts Qt with Qt's own options only, lists
-// the files named and runs the windows until the main window is closed.
+// they need no display; otherwise starts Qt with Qt's own options only and
+// either hands the files named to the user's running window and ends
+// (one_window.h), or lists them and runs the windows until the main window
+// is closed.
 // started, when given, runs once the main window is shown; the start-up
 // tests use it to look at the window that the command line made.
 int RunCaisson(int argc, char* argv[], const std::function<void()>& started = {});

@@ -5,15 +5,18 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Unit2.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
+#include "command_line.h"
 #include "levelview/FileListBox.h"
 #include "levelview/LevelPictures.h"
 #include "pictures.h"
@@ -136,8 +139,12 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     setWindowIcon(ProgramIcon());
     move(DesignPosition);
     resize(DesignSize);
-    placement::KeepOuterRect(
-        this, [](const QRect&, const QRect&) { return QRect(DesignPosition, DesignSize); });
+    // Where the window was last closed, where that still fits a screen;
+    // else where it was designed to be.
+    placement::KeepOuterRect(this, [](const QRect&, const QRect&) {
+        const QRect remembered = settings::WindowRect();
+        return placement::FitsAScreen(remembered) ? remembered : QRect(DesignPosition, DesignSize);
+    });
 
     CreateImages();
     CreateActions();
@@ -153,8 +160,13 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     connect(TabSheet1->findChild<levelview::LevelPicturesPane*>(),
             &levelview::LevelPicturesPane::SplitModeWanted, SplitLargeCollections1,
             [this] { SplitLargeCollections1->setChecked(true); });
+    static_cast<levelview::FileListBox*>(ListBox1)->SetSplitMode(
+        SplitLargeCollections1->isChecked());
     CreateDialogs();
     ConnectHandlers();
+    installEventFilter(this);  // remembers the place on Close
+    // The keys of the list (Enter, Delete, Alt+Up, Alt+Down) work at once.
+    ListBox1->setFocus();
     FormCreate(this);
 }
 
@@ -309,6 +321,8 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Close)
+        settings::SetWindowRect(placement::OuterRectOf(this));
     if (watched != ListBox1->viewport()) return QMainWindow::eventFilter(watched, event);
     // Entries dragged within the list are the list's own business.
     if (auto* drop = dynamic_cast<QDropEvent*>(event); drop && drop->source() == ListBox1)
@@ -380,21 +394,31 @@ void TForm1::ToolButton1Click(QObject*) {
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> full;
-    std::error_code error;
-    const std::string current = std::filesystem::current_path(error).string();
-    for (const std::string& path : paths) {
-        if (path.empty()) continue;
-        std::string_view relative = path;
-        if (std::filesystem::path(path).is_absolute() || current.empty()) {
-            full.push_back(path);
-            continue;
-        }
-        while (relative.starts_with(std::string{'.', caisson::PathDelim}))
-            relative.remove_prefix(2);
-        full.push_back(caisson::JoinPath(current, relative));
+    AddToFileList(caisson_window::FullPaths(paths));
+}
+
+void TForm1::ListHandedFiles(const std::vector<std::string>& paths) {
+    HandedFiles_.insert(HandedFiles_.end(), paths.begin(), paths.end());
+    ListHandedFilesWhenFree();
+}
+
+// While a run has the list (its controls are disabled), the files wait.
+void TForm1::ListHandedFilesWhenFree() {
+    if (!ListBox1->isEnabled()) {
+        QTimer::singleShot(250, this, [this] { ListHandedFilesWhenFree(); });
+        return;
     }
-    AddToFileList(full);
+    const std::vector<std::string> paths = std::exchange(HandedFiles_, {});
+    const int first = ListBox1->count();
+    vcl::Guarded([this, &paths] { OpenFiles(paths); })();
+    if (!paths.empty()) {
+        PageControl1->setCurrentWidget(TabSheet1);
+        if (first < ListBox1->count()) ListBox1->setCurrentRow(first);
+        ListBox1->setFocus();
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {

@@ -74,7 +74,7 @@ class TForm1 : public QMainWindow {
 
     // From the list to calculator files in one step, and split mode.
     QMenu* Options1;
-    QAction* SplitLargeCollections1;  // checkable, off at start
+    QAction* SplitLargeCollections1;  // checkable, as it was last left
     QAction* MakeCalculatorFiles1;    // MakeCalculatorFiles1Click
     QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
     QFrame* Summary1;                 // Info page: what the last Make did
@@ -101,6 +101,10 @@ class TForm1 : public QMainWindow {
     // the files chosen in its dialog; relative paths are taken from the
     // current folder.
     void OpenFiles(const std::vector<std::string>& paths);
+    // Lists the files that a later start of the program handed over (full
+    // paths), shows them and brings the window to the front. During a run
+    // they wait until it ends.
+    void ListHandedFiles(const std::vector<std::string>& paths);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +140,9 @@ class TForm1 : public QMainWindow {
     void SaveLines(vcl::TSaveDialog* dialog, const char* extension, const char* suggestedName,
                    const caisson::TStrings& lines);
 
+    void ListHandedFilesWhenFree();
+
+    std::vector<std::string> HandedFiles_;                // waiting for the run to end
     std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
     std::string SummaryFolder_;                           // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;

@@ -1,6 +1,8 @@
 #include "Unit2.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -8,6 +10,11 @@
 #include "placement.h"
 
 TAboutBox* AboutBox = nullptr;
+
+QString InstalledReadme(const QString& programFolder) {
+    const QFileInfo readme(programFolder + "/../share/doc/caisson/README.md");
+    return readme.isFile() ? readme.canonicalFilePath() : QString();
+}
 
 namespace {
 
@@ -25,11 +32,13 @@ TAboutBox::TAboutBox(QWidget* owner)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QString("Caisson %1\n"
-                                "Programmed by the Caisson developers\n"
-                                "Home page: see README.md in the source\n"
-                                "Contact: see README.md in the source")
-                            .arg(caisson::Version));
+    Memo1->document()->setDocumentMargin(10);
+    QStringList lines{QString("Caisson %1").arg(caisson::Version),
+                      "Programmed by the Caisson developers"};
+    const QString readme = InstalledReadme(QCoreApplication::applicationDirPath());
+    if (!readme.isEmpty()) lines << "Home page: " + readme;
+    lines << "Contact: the project's issue tracker";
+    Memo1->setPlainText(lines.join('\n'));
     CloseButton = new QPushButton("Close");
     CloseButton->setObjectName("CloseButton");
     CloseButton->setDefault(true);

@@ -16,3 +16,8 @@ class TAboutBox : public QDialog {
 };
 
 extern TAboutBox* AboutBox;
+
+// The README installed with the program (share/doc/caisson/README.md beside
+// its bin folder), which the box names as the home page; empty where there is
+// none, as in a build tree, and the box then names no home page.
+QString InstalledReadme(const QString& programFolder);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "caisson/sysutils.h"
 #include "caisson/version.h"
 
 namespace caisson_window {
@@ -89,6 +92,24 @@ StartRequest ReadCommandLine(const std::vector<std::string>& args) {
     return request;
 }
 
+std::vector<std::string> FullPaths(const std::vector<std::string>& files) {
+    std::vector<std::string> full;
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    for (const std::string& path : files) {
+        if (path.empty()) continue;
+        if (std::filesystem::path(path).is_absolute() || current.empty()) {
+            full.push_back(path);
+            continue;
+        }
+        std::string_view relative = path;
+        while (relative.starts_with(std::string{'.', caisson::PathDelim}))
+            relative.remove_prefix(2);
+        full.push_back(caisson::JoinPath(current, relative));
+    }
+    return full;
+}
+
 std::string VersionText() {
     return std::string("caisson ") + caisson::Version + "\n";
 }
@@ -97,7 +118,8 @@ std::string HelpText() {
     return "usage: caisson [--version | --help] [QT-OPTION...] [--] [FILE...]\n"
            "\n"
            "Starts the Caisson window with the level collections FILE... in its file\n"
-           "list, as Open would add them. Qt's own options (-platform NAME, -style NAME,\n"
+           "list, as Open would add them; when the window is open already, hands them\n"
+           "to it and ends. Qt's own options (-platform NAME, -style NAME,\n"
            "-reverse, ...) may stand before \"--\"; after \"--\" every argument is a FILE.\n"
            "\n"
            "  --version   print the version and exit\n"

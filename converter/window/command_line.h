@@ -26,6 +26,12 @@ struct StartRequest {
 // wherever they stand among the options, before any usage error.
 StartRequest ReadCommandLine(const std::vector<std::string>& args);
 
+// The files as the window lists them: each relative path joined to the
+// current folder (a leading "./" dropped), absolute ones as given, empty ones
+// left out; bytes unchanged. A start that hands its files to a running window
+// makes them full before they leave its own current folder.
+std::vector<std::string> FullPaths(const std::vector<std::string>& files);
+
 // "caisson VERSION".
 std::string VersionText();
 // The usage line and what the options do.

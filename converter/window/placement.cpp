@@ -1,6 +1,7 @@
 #include "placement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -61,9 +62,11 @@ class Keeper : public QObject {
         const QScreen* screen = window_->screen();
         if (!screen) return;
         const QMargins frame = FrameKnown(Frame(window_)) ? Frame(window_) : QMargins();
+        const QRect wanted =
+            outer_(screen->availableGeometry(), window_->geometry().marginsAdded(frame));
+        if (const QScreen* under = QGuiApplication::screenAt(wanted.center())) screen = under;
         const QRect available = screen->availableGeometry();
-        const QRect outer =
-            Within(outer_(available, window_->geometry().marginsAdded(frame)), available);
+        const QRect outer = Within(wanted, available);
         QRect inside = outer.marginsRemoved(frame);
         inside.setSize(inside.size().expandedTo(window_->minimumSize()));
         if (frame.isNull()) {
@@ -85,6 +88,18 @@ class Keeper : public QObject {
 
 void KeepOuterRect(QWidget* window, OuterRect outer) {
     new Keeper(window, std::move(outer));
+}
+
+QRect OuterRectOf(const QWidget* window) {
+    const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    return (normal ? window->geometry() : window->normalGeometry()).marginsAdded(Frame(window));
+}
+
+bool FitsAScreen(const QRect& rect) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return rect.isValid() && std::any_of(screens.begin(), screens.end(), [&rect](const QScreen* s) {
+               return s->availableGeometry().contains(rect);
+           });
 }
 
 QRect Within(const QRect& rect, const QRect& available) {

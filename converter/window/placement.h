@@ -5,8 +5,9 @@
 // the frame after the first show, so the place is given again when the
 // window first moves or changes size with its frame known (the window
 // manager's frame extents). Either way the outer rectangle is kept within
-// the available area of the window's screen: moved onto it, and made no
-// larger than it where the window may change size.
+// the available area of a screen (the one under the rectangle's centre,
+// else the window's own): moved onto it, and made no larger than it where
+// the window may change size.
 
 #include <QRect>
 #include <QWidget>
@@ -19,6 +20,13 @@ namespace placement {
 // each showing of window and once more when its frame becomes known.
 using OuterRect = std::function<QRect(const QRect& available, const QRect& frame)>;
 void KeepOuterRect(QWidget* window, OuterRect outer);
+
+// The window's outer rectangle as it is, or as it will be once it is no
+// longer maximised or full-screen.
+QRect OuterRectOf(const QWidget* window);
+
+// Whether rect lies whole within the available area of one of the screens.
+bool FitsAScreen(const QRect& rect);
 
 // rect moved (and, if it is larger, cut to size) so that it lies within
 // available.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* CollectionsKey = "folders/collections";
 constexpr const char* DestinationKey = "folders/destination";
+constexpr const char* SplitKey = "options/split";
+constexpr const char* WindowRectKey = "window/rect";
 
 QString FileName() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -40,14 +42,22 @@ std::optional<QSettings> Store() {
     return std::nullopt;
 }
 
-std::string Read(const char* key) {
+QVariant Value(const char* key) {
     const std::optional<QSettings> store = Store();
-    return store ? vcl::ToStdString(store->value(key).toByteArray()) : std::string();
+    return store ? store->value(key) : QVariant();
+}
+
+void SetValue(const char* key, const QVariant& value) {
+    if (std::optional<QSettings> store = Store()) store->setValue(key, value);
+}
+
+std::string Read(const char* key) {
+    return vcl::ToStdString(Value(key).toByteArray());
 }
 
 void Write(const char* key, const std::string& folder) {
     if (folder.empty()) return;
-    if (std::optional<QSettings> store = Store()) store->setValue(key, vcl::ToByteArray(folder));
+    SetValue(key, vcl::ToByteArray(folder));
 }
 
 }  // namespace
@@ -64,6 +74,21 @@ std::string DestinationFolder() {
 }
 void SetDestinationFolder(const std::string& folder) {
     Write(DestinationKey, folder);
+}
+
+bool SplitLargeCollections() {
+    return Value(SplitKey).toBool();
+}
+void SetSplitLargeCollections(bool on) {
+    SetValue(SplitKey, on);
+}
+
+QRect WindowRect() {
+    const QVariant rect = Value(WindowRectKey);
+    return rect.canConvert<QRect>() ? rect.toRect() : QRect();
+}
+void SetWindowRect(const QRect& outer) {
+    if (outer.isValid()) SetValue(WindowRectKey, outer);
 }
 
 }  // namespace settings

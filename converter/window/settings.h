@@ -1,12 +1,14 @@
 #pragma once
 // What the program remembers from one run to the next, and nothing else: the
-// folder of the collections opened last and the destination folder of the
-// last Make. Kept in an INI file in the desktop's standard place
+// folder of the collections opened last, the destination folder of the last
+// Make, whether large collections are split, and the main window's place and
+// size. Kept in an INI file in the desktop's standard place
 // ($XDG_CONFIG_HOME/caisson/caisson.conf, else ~/.config/caisson/caisson.conf).
 // Folders are byte strings and are stored as such. Only a regular file is
 // read or written; anything else there (a FIFO, a device, a folder) is left
 // alone, with one line on standard error, and nothing is remembered.
 
+#include <QRect>
 #include <string>
 
 namespace settings {
@@ -16,5 +18,13 @@ void SetCollectionsFolder(const std::string& folder);
 
 std::string DestinationFolder();  // empty when none is remembered
 void SetDestinationFolder(const std::string& folder);
+
+bool SplitLargeCollections();  // false when nothing is remembered
+void SetSplitLargeCollections(bool on);
+
+// The main window's outer rectangle, frame included, when it was last
+// closed; an empty one when none is remembered.
+QRect WindowRect();
+void SetWindowRect(const QRect& outer);
 
 }  // namespace settings

@@ -66,8 +66,9 @@ class EntryDelegate : public QStyledItemDelegate {
             opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         const QColor text =
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        // On the selection's colour a lighter text would be hard to read.
         QColor muted = text;
-        muted.setAlphaF(0.65f);
+        if (!selected) muted.setAlphaF(0.65f);
 
         const QRect area = opt.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
         const QFontMetrics metrics(opt.font);
@@ -94,7 +95,7 @@ class EntryDelegate : public QStyledItemDelegate {
         painter->drawText(
             nameRect, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(nameFont).elidedText(vcl::DisplayText(caisson::ExtractFileName(path)),
-                                              Qt::ElideMiddle, nameRect.width()));
+                                              Qt::ElideRight, nameRect.width()));
 
         painter->setFont(opt.font);
         QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
@@ -122,7 +123,51 @@ class EntryDelegate : public QStyledItemDelegate {
                                   metrics.elidedText(QStringLiteral("  ·  ") + holds,
                                                      Qt::ElideRight, details.width()));
         }
+        if (opt.state & QStyle::State_HasFocus) {
+            // The current entry of the focused list, whatever the style
+            // shows: an outline that stands out from the selection too.
+            QColor outline = opt.palette.color(QPalette::Active, QPalette::Highlight);
+            if (selected) outline = outline.darker(160);
+            painter->setPen(QPen(outline, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(opt.rect).adjusted(1, 1, -1, -1));
+        }
         painter->restore();
+    }
+
+    // The width that shows every entry whole: the number column, then the
+    // wider of the name and the details line (fit, holds, notes).
+    static int WidthNeeded(const FileListBox& list, const QFont& font) {
+        const QFontMetrics metrics(font);
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+        int widest = 0;
+        for (int row = 0; row < list.count(); ++row) {
+            const std::string path = list.Path(row);
+            widest = std::max(widest, boldMetrics.horizontalAdvance(
+                                          vcl::DisplayText(caisson::ExtractFileName(path))));
+            if (const caisson::PlannedEntry* entry = list.PlannedEntryAt(row)) {
+                int details = boldMetrics.horizontalAdvance(FileListBox::FitText(*entry));
+                for (const QString& part :
+                     {FileListBox::HoldsText(entry->summary), FileListBox::NotesText(*entry)})
+                    if (!part.isEmpty())
+                        details += metrics.horizontalAdvance(QStringLiteral("  ·  ") + part);
+                widest = std::max(widest, details);
+            }
+        }
+        return NumberColumnWidth(list, metrics) + widest + kPadding * 3;
+    }
+
+    // The width that shows the number and the fit of every entry.
+    static int MinimumWidth(const FileListBox& list, const QFont& font) {
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+        int widest = 0;
+        for (const caisson::PlannedEntry& entry : list.DisplayPlan().entries)
+            widest = std::max(widest, boldMetrics.horizontalAdvance(FileListBox::FitText(entry)));
+        return NumberColumnWidth(list, QFontMetrics(font)) + widest + kPadding * 3;
     }
 
   private:
@@ -286,6 +331,26 @@ FileListBox::~FileListBox() {
     model()->disconnect(this);
 }
 
+namespace {
+
+// Besides the entries: the frame and a vertical scroll bar.
+int Chrome(const FileListBox& list) {
+    return list.frameWidth() * 2 + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+}  // namespace
+
+int FileListBox::WidthNeeded() const {
+    return EntryDelegate::WidthNeeded(*this, font()) + Chrome(*this);
+}
+
+QSize FileListBox::minimumSizeHint() const {
+    QSize hint = QListWidget::minimumSizeHint();
+    hint.setWidth(
+        std::max(kMinimumWidth, EntryDelegate::MinimumWidth(*this, font()) + Chrome(*this)));
+    return hint;
+}
+
 std::string FileListBox::Path(int row) const {
     const QListWidgetItem* entry = item(row);
     return entry ? vcl::ToStdString(entry->data(Qt::UserRole).toByteArray()) : std::string();
@@ -328,6 +393,7 @@ void FileListBox::Replan() {
     plan_ = PlanOf(splitMode_);
     for (int row = 0; row < count(); ++row) ShowDetails(row);
     viewport()->update();
+    updateGeometry();
     emit Replanned();
 }
 
@@ -491,8 +557,25 @@ void FileListBox::MoveCurrent(int by) {
     Edits->push(new MoveEdit(*this, row, to, false));
 }
 
+// The frame that shows the focus comes and goes with it.
+void FileListBox::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+    QListWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
 void FileListBox::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
+    if (hasFocus()) {
+        // The focused list shows it, whatever the style draws, empty too.
+        QPainter frame(viewport());
+        frame.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        frame.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    }
     if (count() > 0) return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));

@@ -7,7 +7,9 @@
 // as it stands (caisson/plan.h), made again whenever the list or split mode
 // changes. Entries can be removed (Delete, context menu) and moved (Alt+Up,
 // Alt+Down, dragging); file numbers follow. Every change of the list, adding
-// entries included, is an edit on Edits, so each can be undone and redone.
+// entries included, is an edit on Edits, so each can be undone and redone. A
+// name too long for the list's width is cut at its end; the number and the
+// fit always show.
 
 #include <QAction>
 #include <QListWidget>
@@ -83,6 +85,12 @@ class FileListBox : public QListWidget {
     // would convert.
     std::size_t SplitWouldConvert() const;
 
+    // The width that shows every entry's name and details whole.
+    int WidthNeeded() const;
+    // At least the width that shows every entry's number and fit.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumWidth = 180;
+
     // The details line of a planned entry: its fit, then what it holds.
     static QString FitText(const caisson::PlannedEntry& entry);
     static QString HoldsText(const caisson::CollectionSummary& summary);
@@ -99,6 +107,8 @@ class FileListBox : public QListWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     friend class ListEdit;

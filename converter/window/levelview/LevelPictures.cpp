@@ -6,10 +6,12 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "FileListBox.h"
 #include "LevelPainter.h"
 #include "caisson/sysutils.h"
+#include "placement.h"
 #include "vcl/bytes.h"
 
 namespace levelview {
@@ -59,6 +61,16 @@ class ThumbnailDelegate : public QStyledItemDelegate {
             painter->restore();
         }
 
+        if (opt.state & QStyle::State_HasFocus) {
+            // The current card of the focused grid: a stronger border.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(
+                QPen(opt.palette.color(QPalette::Active, QPalette::Highlight).darker(140), 2.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(opt.rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter->restore();
+        }
         const QRect card = opt.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
         const QRect picture(card.topLeft(), QSize(card.width(), kPicture.height()));
         PaintLevelAt(*painter, *model_, index.row(), picture);
@@ -134,6 +146,8 @@ LevelViewer::LevelViewer(const LevelListModel* model, QWidget* parent)
     setObjectName("LevelViewer");
     setSizeGripEnabled(true);
     resize(640, 520);
+    // Where Qt puts it, cut to the screen where it is larger.
+    placement::KeepOuterRect(this, [](const QRect&, const QRect& outer) { return outer; });
     caption_ = new QLabel;
     caption_->setObjectName("LevelViewerCaption");
     QFont bold = caption_->font();
@@ -223,6 +237,8 @@ LevelPicturesPane::LevelPicturesPane(FileListBox* list, QWidget* parent)
     connect(Viewer, &LevelViewer::LevelShown, this,
             [this](int level) { Thumbnails->setCurrentIndex(model_->index(level)); });
     connect(list_, &QListWidget::currentItemChanged, this, [this] { ShowCurrentEntry(); });
+    // Enter or a double click on an entry.
+    connect(list_, &QAbstractItemView::activated, this, [this] { ViewFirstLevel(); });
     connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCurrentEntry(); });
     connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] { ShowCurrentEntry(); });
     connect(list_, &FileListBox::Replanned, this, [this] {
@@ -289,6 +305,13 @@ void LevelPicturesPane::ShowCaption() {
     Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
 }
 
+void LevelPicturesPane::ViewFirstLevel() {
+    ShowCurrentEntry();
+    if (model_->rowCount() == 0) return;
+    Thumbnails->setCurrentIndex(model_->index(0));
+    ViewCurrentLevel();
+}
+
 void LevelPicturesPane::ViewCurrentLevel() {
     const QModelIndex current = Thumbnails->currentIndex();
     if (!current.isValid()) return;
@@ -302,14 +325,28 @@ QSplitter* NewFilesSplitter(FileListBox* list) {
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName("FilesSplitter");
     splitter->setChildrenCollapsible(false);
-    list->setMinimumWidth(180);
     splitter->addWidget(list);
     auto* pane = new LevelPicturesPane(list);
     pane->setMinimumWidth(160);
     splitter->addWidget(pane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({250, 430});
+    static constexpr int kDesignListWidth = 250;
+    splitter->setSizes({kDesignListWidth, 430});
+    // The list as wide as its entries need (from its design width up to half
+    // the page), the pictures the rest; once the user has moved the divider,
+    // it stays where it was put.
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter,
+                     [splitter] { splitter->setProperty("userSized", true); });
+    QObject::connect(list, &FileListBox::Replanned, splitter, [splitter, list] {
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (splitter->property("userSized").toBool() || total <= 0) return;
+        const int wanted = std::min(std::max(list->WidthNeeded(), kDesignListWidth),
+                                    std::max(total / 2, kDesignListWidth));
+        const int width = std::max(wanted, list->minimumSizeHint().width());
+        if (width != sizes.value(0)) splitter->setSizes({width, total - width});
+    });
     return splitter;
 }
 

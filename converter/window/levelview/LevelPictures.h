@@ -90,6 +90,8 @@ class LevelPicturesPane : public QWidget {
     void ShowCurrentEntry();
     // Opens the viewer on the thumbnail grid's current level.
     void ViewCurrentLevel();
+    // Opens the viewer on the first level of the list's current entry.
+    void ViewFirstLevel();
 
     // The caption's link that turns split mode on.
     static constexpr const char* kTurnSplitOn = "Turn it on";

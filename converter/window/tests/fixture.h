@@ -44,8 +44,17 @@ inline void ForgetSettings() {
     QDir().mkpath(SettingsFolder());
 }
 
+// Each test function (and data row) starts with nothing remembered; the
+// windows that one test creates share what it makes the program remember.
 inline void CreateForms() {
     SettingsFolder();
+    static QByteArray lastTest;
+    const QByteArray test =
+        QByteArray(QTest::currentTestFunction()) + '/' + QByteArray(QTest::currentDataTag());
+    if (test != lastTest) {
+        lastTest = test;
+        ForgetSettings();
+    }
     vcl::seam::Enable();
     vcl::seam::Reset();
     StartUp();

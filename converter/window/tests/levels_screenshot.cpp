@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QListView>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -76,6 +78,10 @@ std::string Collection(int repeat) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The window as it starts for a new user: nothing remembered from the
+    // user's own runs, nothing left for them.
+    QTemporaryDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
     QApplication application(argc, argv);
     const bool split = argc > 1 && std::string(argv[1]) == "--split";
     if (split) {

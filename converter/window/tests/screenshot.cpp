@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "Unit1.h"
@@ -32,6 +34,10 @@ bool HasColour(const QImage& image, QRgb rgb) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The window as it starts for a new user: nothing remembered from the
+    // user's own runs, nothing left for them.
+    QTemporaryDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
     QApplication application(argc, argv);
     if (argc < 2) return Fail("usage: screenshot OUTPUT.png");
     if (QGuiApplication::platformName() != "xcb") return Fail("needs the xcb platform");

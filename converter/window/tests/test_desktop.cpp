@@ -16,6 +16,9 @@
 #include "caisson/version.h"
 #include "command_line.h"
 #include "fixture.h"
+#include "levelview/FileListBox.h"
+#include "placement.h"
+#include "settings.h"
 
 using namespace fixture;
 
@@ -42,6 +45,9 @@ class TestDesktop : public QObject {
     void startUp_data();
     void startUp();
     void foldersSurviveRestart();
+    void splitAndPlaceSurviveRestart();
+    void handedFilesWaitForTheRun();
+    void openFolder();
     void settingsFifoIsNotRead();
     void saveDialogsStartBesideLevelTexts();
 };
@@ -320,6 +326,8 @@ void TestDesktop::startUp() {
         environment.remove(name);
     if (display) environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(Path(folder)));
+    // A window of its own, not one that hands its files to another.
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(Path(folder)));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(Path(folder)));
     program.start(START_PROBE, args);
@@ -374,6 +382,97 @@ void TestDesktop::foldersSurviveRestart() {
     vcl::seam::AnswerCancel(vcl::seam::Kind::Folder);
     Click("ToolButton6");
     QCOMPARE(vcl::seam::TakeRequests().at(0).start, Path(destination));
+}
+
+// The split option and the window's place, as it was closed, are remembered
+// with the folders; a place that no screen holds any more is not used.
+void TestDesktop::splitAndPlaceSurviveRestart() {
+    const auto restart = [] {
+        Form1->close();
+        DestroyForms();
+        CreateForms();
+    };
+    const auto splitMode = [] {
+        return static_cast<levelview::FileListBox*>(Form1->ListBox1)->SplitMode();
+    };
+    const QRect available = Form1->screen()->availableGeometry();
+    const QRect design = placement::Within(QRect(192, 114, 696, 480), available);
+    QCOMPARE(placement::OuterRectOf(Form1), design);
+    QVERIFY(!Form1->SplitLargeCollections1->isChecked());
+
+    Form1->SplitLargeCollections1->trigger();
+    Form1->setGeometry(available.left() + 20, available.top() + 30, 500, 350);
+    const QRect moved = placement::OuterRectOf(Form1);
+    QVERIFY(moved != design);
+    restart();
+    QVERIFY(Form1->SplitLargeCollections1->isChecked());
+    QVERIFY(splitMode());
+    QCOMPARE(placement::OuterRectOf(Form1), moved);
+
+    Form1->SplitLargeCollections1->trigger();
+    restart();
+    QVERIFY(!Form1->SplitLargeCollections1->isChecked());
+    QVERIFY(!splitMode());
+    QCOMPARE(placement::OuterRectOf(Form1), moved);
+
+    // Closed on a screen that is gone, or larger than this one.
+    for (const QRect& gone : {moved.translated(available.width(), 0),
+                              QRect(available.topLeft(), available.size() + QSize(1, 1))}) {
+        settings::SetWindowRect(gone);
+        DestroyForms();
+        CreateForms();
+        QCOMPARE(placement::OuterRectOf(Form1), design);
+    }
+}
+
+// Files handed over by a later start wait while a run has the list, then
+// are listed and shown on the Files page.
+void TestDesktop::handedFilesWaitForTheRun() {
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    Form1->PageControl1->setEnabled(false);  // as during a run
+    Form1->ListHandedFiles({"/c/one.slc", "/c/two.slc"});
+    QTest::qWait(400);
+    QCOMPARE(Form1->ListBox1->count(), 0);
+    Form1->PageControl1->setEnabled(true);
+    QTRY_COMPARE(Entries(), (std::vector<std::string>{"/c/one.slc", "/c/two.slc"}));
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
+    QCOMPARE(Form1->ListBox1->currentRow(), 0);
+}
+
+// Open folder hands the folder of the last Make to xdg-open as a file: URL
+// made from its bytes; without xdg-open it says so.
+void TestDesktop::openFolder() {
+    TempFolder source, tools, noTools, destinationParent;
+    const std::string destination = Path(destinationParent) + "/out caf\xE9";
+    std::filesystem::create_directory(destination);
+    WriteFile(Path(source) + "/one.slc", Collection(1, 1));
+    const std::string said = Path(tools) + "/said";
+    WriteFile(Path(tools) + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + said + "'\n");
+    std::filesystem::permissions(Path(tools) + "/xdg-open", std::filesystem::perms::owner_all);
+    Open({Path(source) + "/one.slc"});
+    vcl::seam::AnswerFolder(destination);
+    Click("ToolButton6");
+    QVERIFY(Form1->OpenFolder1->isVisible());
+    vcl::seam::TakeRequests();
+
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    qputenv("PATH", QByteArray::fromStdString(Path(tools)));
+    Form1->OpenFolder1->click();
+    QTRY_VERIFY(caisson::testing::Exists(said) && !ReadFile(said).empty());
+    QCOMPARE(
+        ReadFile(said),
+        "file://" + QByteArray::fromStdString(destination).toPercentEncoding("/").toStdString());
+    QVERIFY(vcl::seam::TakeRequests().empty());
+
+    qputenv("PATH", QByteArray::fromStdString(Path(noTools)));
+    Form1->OpenFolder1->click();
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{1});
+    QCOMPARE(requests[0].kind, vcl::seam::Kind::Message);
+    QVERIFY2(requests[0].text.contains("no program to open folders was found"),
+             qPrintable(requests[0].text));
+    QVERIFY(requests[0].informativeText.contains("xdg-utils"));
 }
 
 // A settings file that is not a regular file is left alone: a FIFO would

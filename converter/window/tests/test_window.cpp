@@ -36,6 +36,7 @@ class TestWindow : public QObject {
     void makeWritesLevelTexts();
     void makeIntoUnwritableFolder();
     void aboutOpensTwice();
+    void aboutHomePage();
     void keptWithinScreen_data();
     void keptWithinScreen();
 };
@@ -441,11 +442,22 @@ void TestWindow::aboutOpensTwice() {
     QVERIFY(box->CloseButton->isVisibleTo(box));
     QCOMPARE(box->CloseButton->text(), QString("Close"));
     QVERIFY(box->CloseButton->mapTo(box, QPoint(0, 0)).y() > box->Memo1->geometry().bottom());
-    const QStringList lines = box->Memo1->toPlainText().split('\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QString("Caisson 1.0"));
-    QCOMPARE(lines[1], QString("Programmed by the Caisson developers"));
-    QVERIFY(lines[2].contains("README") && lines[3].contains("README"));
+    QVERIFY(box->Memo1->document()->documentMargin() >= 8);  // the text off the edges
+    // Run from the build tree: no README installed beside the program.
+    QCOMPARE(box->Memo1->toPlainText(), QString("Caisson 1.0\n"
+                                                "Programmed by the Caisson developers\n"
+                                                "Contact: the project's issue tracker"));
+}
+
+// The home page the About box names: the README installed with the program.
+void TestWindow::aboutHomePage() {
+    TempFolder root;
+    std::filesystem::create_directories(Path(root) + "/bin");
+    QCOMPARE(InstalledReadme(QString::fromStdString(Path(root) + "/bin")), QString());
+    std::filesystem::create_directories(Path(root) + "/share/doc/caisson");
+    WriteFile(Path(root) + "/share/doc/caisson/README.md", "# Caisson\n");
+    QCOMPARE(InstalledReadme(QString::fromStdString(Path(root) + "/bin")),
+             QString::fromStdString(Path(root) + "/share/doc/caisson/README.md"));
 }
 
 // A window's outer rectangle is moved onto the screen's available area, and
