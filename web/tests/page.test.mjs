@@ -46,13 +46,19 @@ async function openPage() {
 const listed = () => page.evaluate(`[...document.querySelectorAll('#list li')].map((li) =>
   [...li.children].map((c) => c.textContent))`);
 
-// The zip the page downloads next, unpacked: name -> bytes.
-async function nextZip(start) {
+// The file the page downloads next, named name, when start has run.
+async function nextDownload(name, start) {
   const folder = path.join(downloads, String(++downloadCount));
   fs.mkdirSync(folder);
   await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
   await start();
-  const zip = await downloaded(folder, 'crates.zip');
+  return downloaded(folder, name);
+}
+
+// The zip the page downloads next, unpacked: name -> bytes.
+async function nextZip(start) {
+  const zip = await nextDownload('crates.zip', start);
+  const folder = path.dirname(zip);
   const unzipped = path.join(folder, 'unzipped');
   fs.mkdirSync(unzipped);
   return unzip(zip, unzipped);
@@ -104,8 +110,8 @@ test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s fil
   assert.match(summary, /1 collection holds no levels: empty\.slc\./);
   assert.match(summary, /3 collections hold characters the game does not know: large\.slc, small\.slc, odd\.slc\./);
   assert.match(summary, /Upload the 5 files crates00\.89y … crates04\.89y \(\d+ KB\) with your calculator's link software\./);
-  const report = await page.evaluate(`document.getElementById('report').textContent`);
-  assert.equal(`${report}\r\n`.replace(/\n/g, '\r\n').replace(/\r\r/g, '\r'), zipped['report.txt'].toString('latin1'));
+  const report = await nextDownload('report.txt', () => page.evaluate(`document.getElementById('save-report').click()`));
+  assert.deepEqual(fs.readFileSync(report), zipped['report.txt']);
 });
 
 test('TI-92 Plus files, outside split mode, with the hint for split mode', async () => {
