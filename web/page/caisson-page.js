@@ -258,27 +258,61 @@
   }
   const fileOf = (entry) => new Promise((resolve) => entry.file(resolve, () => resolve(null)));
 
-  // The .slc files of a folder, sorted by name; a dropped file as it is.
-  async function filesOfDrop(dataTransfer) {
-    const items = [...(dataTransfer.items || [])];
-    const dropped = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
-    if (dropped.length === 0 || dropped.some((entry) => !entry)) return [...dataTransfer.files];
-    const files = [];
-    for (const entry of dropped) {
-      if (entry.isDirectory) {
-        const inside = (await readAllEntries(entry.createReader()))
-          .filter((e) => e.isFile && /\.slc$/i.test(e.name))
-          .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-        for (const e of inside) {
-          const file = await fileOf(e);
-          if (file) files.push(file);
+  const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+  const isCollection = (name) => /\.slc$/i.test(name);
+
+  // A dropped item's files: a folder's .slc files sorted by name, a file as
+  // it is. Chromium gives handles (getAsFileSystemHandle, which also work in
+  // a page opened from file://), other browsers entries (webkitGetAsEntry);
+  // the plain file is the last resort. Resolves to null when nothing could
+  // be read.
+  async function filesOfItem(handle, entry, plain) {
+    try {
+      const h = await handle;
+      if (h && h.kind === 'directory') {
+        const files = [];
+        for await (const inside of h.values()) {
+          if (inside.kind === 'file' && isCollection(inside.name)) files.push(inside);
         }
-      } else if (entry.isFile) {
-        const file = await fileOf(entry);
-        if (file) files.push(file);
+        return Promise.all(files.sort(byName).map((f) => f.getFile()));
       }
+      if (h && h.kind === 'file') return [await h.getFile()];
+    } catch {
+      // The entry may still be read.
     }
-    return files;
+    if (entry && entry.isDirectory) {
+      const inside = (await readAllEntries(entry.createReader())).filter((e) => e.isFile && isCollection(e.name)).sort(byName);
+      const files = (await Promise.all(inside.map(fileOf))).filter((f) => f);
+      return files.length || inside.length === 0 ? files : null;
+    }
+    if (entry && entry.isFile) {
+      const file = await fileOf(entry);
+      if (file) return [file];
+    }
+    return plain ? [plain] : null;
+  }
+
+  // What was dropped, in order; the names of folders that could not be read.
+  // The items are taken at once: a drop's data is gone after the event.
+  function readDrop(dataTransfer) {
+    const items = [...(dataTransfer.items || [])].filter((item) => item.kind === 'file');
+    const plain = [...dataTransfer.files];
+    const taken = items.map((item, i) => ({
+      handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null,
+      entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+      plain: plain[i] || null,
+    }));
+    if (taken.length === 0) return Promise.resolve({ files: plain, unread: [] });
+    return (async () => {
+      const files = [];
+      const unread = [];
+      for (const { handle, entry, plain: file } of taken) {
+        const found = await filesOfItem(handle, entry, entry && entry.isDirectory ? null : file);
+        if (found) files.push(...found);
+        else unread.push((entry && entry.name) || (file && file.name) || 'a dropped item');
+      }
+      return { files, unread };
+    })();
   }
 
   let dragDepth = 0;
@@ -302,7 +336,9 @@
     dragDepth = 0;
     ui.dropHint.hidden = true;
     if (busy) return;
-    addFiles(await filesOfDrop(event.dataTransfer));
+    const { files, unread } = await readDrop(event.dataTransfer);
+    await addFiles(files);
+    if (unread.length) setStatus(`${unread.join(', ')} could not be read: open its collections with Open collections….`, true);
   });
 
   // Reordering by dragging an entry.

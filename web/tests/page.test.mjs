@@ -114,6 +114,22 @@ test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s fil
   assert.deepEqual(fs.readFileSync(report), zipped['report.txt']);
 });
 
+test('dropping a folder adds its collections sorted by name, and a file as it is', async () => {
+  await openPage();
+  const folder = path.join(base, 'dropped');
+  fs.mkdirSync(path.join(folder, 'inner'), { recursive: true });
+  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.txt', path.join('inner', 'd.slc')]) {
+    fs.writeFileSync(path.join(folder, name), collections['small.slc']);
+  }
+  const data = { items: [], files: [folder, path.join(inFolder, 'odd.slc')], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await page.send('Input.dispatchDragEvent', { type, x: 600, y: 400, data });
+  }
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'odd.slc']);
+  assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
+});
+
 test('TI-92 Plus files, outside split mode, with the hint for split mode', async () => {
   await openPage();
   const names = ['large.slc', 'small.slc'];
