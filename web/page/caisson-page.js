@@ -358,7 +358,8 @@
     const item = itemOf(event.target);
     if (dragged < 0 || !item) return;
     event.preventDefault();
-    const after = event.offsetY > item.offsetHeight / 2;
+    const box = item.getBoundingClientRect();
+    const after = event.clientY > box.top + box.height / 2;
     for (const other of ui.list.children) other.classList.remove('drop-before', 'drop-after');
     item.classList.add(after ? 'drop-after' : 'drop-before');
   });

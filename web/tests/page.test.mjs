@@ -1,5 +1,5 @@
 // The page in a real browser (Debian's chromium, headless), opened from
-// file://: collections chosen through its file input, the list as the plan
+// file://: collections chosen through its file input or dropped, the list as the plan
 // gives it, split mode, Make calculator files downloading one zip whose files
 // are caisson-cli's, a large collection's first pictures, a level large,
 // and the whole way to Make by keyboard alone.
@@ -128,6 +128,29 @@ test('dropping a folder adds its collections sorted by name, and a file as it is
   await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
   assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'odd.slc']);
   assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
+});
+
+test('dragging an entry reorders the list', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+  const centre = (n) => page.evaluate(`(() => {
+    const r = document.querySelector('#list li:nth-child(${n})').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height * 0.75 };
+  })()`);
+  const from = await centre(1);
+  const to = await centre(3);
+  await page.send('Input.setInterceptDrags', { enabled: true });
+  const intercepted = page.event('Input.dragIntercepted');
+  await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...from, button: 'left', clickCount: 1 });
+  for (let step = 1; step <= 5; step++) {
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: from.x, y: from.y + ((to.y - from.y) * step) / 5, button: 'left' });
+  }
+  const { data } = await intercepted;
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await page.send('Input.dispatchDragEvent', { type, ...to, data });
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...to, button: 'left', clickCount: 1 });
+  await page.send('Input.setInterceptDrags', { enabled: false });
+  assert.deepEqual((await listed()).map((e) => [e[0], e[1]]), [['00', 'empty.slc'], ['01', 'odd.slc'], ['02', 'small.slc']]);
 });
 
 test('TI-92 Plus files, outside split mode, with the hint for split mode', async () => {
