@@ -765,7 +765,11 @@
   }
 
   async function makeFiles() {
-    if (busy || !caisson) return;
+    if (busy) return;
+    if (!caisson) {
+      setStatus('Loading the converter…');
+      return;
+    }
     if (entries.length === 0) {
       setStatus('Open one or more collections first.', true);
       ui.open.focus();
@@ -797,13 +801,16 @@
         return;
       }
       const files = filesOf(result);
-      if (folder) {
+      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.plan.batchLines };
+      if (files.length === 0) {
+        setStatus('Nothing to save: no calculator file was made.', true);
+      } else if (folder) {
         const earlier = caisson.earlierRun(await namesIn(folder), files.map((f) => f.name), shownFolder);
         if (earlier.warning) {
           const answer = await ask(`${earlier.warning}.`,
             'Beside the new files they would be uploaded with them. Remove them, keep them, or cancel and write nothing?',
             ['Remove them', 'Keep them', 'Cancel'], 2);
-          if (answer === 2) { setStatus('Cancelled: nothing was written.'); return; }
+          if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
           if (answer === 0) for (const name of earlier.names) await folder.removeEntry(name);
         }
         await writeInto(folder, files);
@@ -813,10 +820,12 @@
         download(ZIP_NAME, zipped, 'application/zip');
         setStatus(`${ZIP_NAME} downloaded: ${files.length} ${files.length === 1 ? 'file' : 'files'}.`);
       }
-      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.plan.batchLines };
       renderReport();
       ui.summary.focus();
     } catch (error) {
+      // The summary would tell of files that are not all there.
+      made = null;
+      renderReport();
       setStatus(`Make stopped: ${error.message}`, true);
     } finally {
       busy = false;
