@@ -20,7 +20,6 @@
     dropHint: $('drop-hint'),
   };
 
-  const SPLIT_OPTION = 'Split large collections (Options)';
   const ZIP_NAME = 'crates.zip';
 
   let caisson = null;       // the module, once loaded
@@ -793,7 +792,7 @@
       performance.mark('caisson make start');
       const result = caisson.make(entries.map(({ name, bytes }) => ({ name, bytes })), {
         split: ui.split.checked, calculator: calculator(), batch: true,
-        folder: shownFolder, splitOption: SPLIT_OPTION,
+        folder: shownFolder,
       });
       performance.measure('caisson make', 'caisson make start');
       if (result.refusal) {

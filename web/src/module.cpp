@@ -335,6 +335,8 @@ val Make(const val& collections, const val& options) {
     }
     caisson::SummaryWords words;
     words.folder = "calculator files";
+    words.splitOption = "Split large collections (Options)";
+    words.makeCalculatorFiles = "Make calculator files";
     const auto word = [&options](const char* name, std::string& into) {
         if (!options.isUndefined() && !options[name].isUndefined())
             into = options[name].as<std::string>();

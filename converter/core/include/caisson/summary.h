@@ -17,9 +17,9 @@ namespace caisson {
 
 // What a front end calls the things the summary points to.
 struct SummaryWords {
-    std::string folder;  // the folder written to, as the user knows it
-    std::string splitOption = "Split large collections (Options menu)";
-    std::string makeCalculatorFiles = "Make calculator files (File menu)";
+    std::string folder;               // the folder written to, as the user knows it
+    std::string splitOption;          // where split mode is turned on
+    std::string makeCalculatorFiles;  // what makes the calculator files too
     std::string calculatorExtension = ".89y";
 };
 
