@@ -1,7 +1,6 @@
 #pragma once
-// What a Make did, in a few sentences for the Info page: the level texts and
-// calculator files written and where, the collections skipped and why, and
-// what would help.
+// The Info page's summary of a Make: the core's (caisson/summary.h), with
+// the window's menu names, as display text.
 
 #include <QColor>
 #include <QString>

@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "caisson/earlier_run.h"
+#include "caisson/levels.h"
+#include "caisson/limits.h"
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/palette.h"
 #include "caisson/plan.h"
+#include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "headless.h"
 #include "inprocess_wrap.h"
@@ -145,6 +149,10 @@ val EntryObject(const caisson::PlannedEntry& entry) {
     object.set("levelCount", summary.levelCount);
     object.set("levelTextSize", static_cast<double>(summary.levelTextSize));
     object.set("splitParts", summary.splitParts);
+    object.set("listedTwice", entry.listedTwice);
+    object.set("unknownCharacters", static_cast<double>(summary.unknownCharacters));
+    object.set("firstUnknown", static_cast<unsigned char>(summary.firstUnknown));
+    object.set("firstUnknownLevel", summary.firstUnknownLevel);
     return object;
 }
 
@@ -179,6 +187,9 @@ val PlanObject(const caisson::Plan& plan) {
                ArrayOf(plan.BatchLines(), [](const std::string& line) { return val(line); }));
     object.set("refusal", OrNull(plan.refusal));
     object.set("nameClashWarning", OrNull(plan.NameClashWarning()));
+    object.set("sizeLimit", static_cast<double>(plan.split ? caisson::MaxSplitCollectionSize
+                                                           : caisson::MaxCollectionSize));
+    object.set("previewSizeLimit", static_cast<double>(caisson::PreviewSizeLimit));
     return object;
 }
 
@@ -188,6 +199,32 @@ val Plan(const val& collections, bool split) {
     for (const std::string& path : listed.paths())
         contents.push_back(listed.Read(path, split, /*keepBytes=*/false));
     return PlanObject(caisson::PlanRun(std::move(contents), split));
+}
+
+// The files of an earlier run among the names of a folder's files: those
+// with a run's names that are not among written, ordered as the core orders
+// them, and the warning that names them. The names are made as empty files
+// in a folder of the module's own, so that the core's rule finds them.
+val EarlierRun(const val& names, const val& written, const std::string& folder) {
+    constexpr const char* kEarlierFolder = "/caisson/earlier";
+    std::filesystem::remove_all(kEarlierFolder);
+    std::filesystem::create_directories(kEarlierFolder);
+    const std::size_t count = names["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = names[i].as<std::string>();
+        if (caisson::IsRunFileName(name))
+            std::ofstream(caisson::JoinPath(kEarlierFolder, name), std::ios::binary);
+    }
+    std::vector<std::string> planned;
+    const std::size_t writtenCount = written["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < writtenCount; ++i) planned.push_back(written[i].as<std::string>());
+    const std::vector<std::string> earlier = caisson::EarlierRunFiles(kEarlierFolder, planned);
+    std::filesystem::remove_all(kEarlierFolder);
+    val result = val::object();
+    result.set("names", ArrayOf(earlier, [](const std::string& name) { return val(name); }));
+    result.set("warning",
+               earlier.empty() ? val::null() : val(caisson::EarlierRunWarning(folder, earlier)));
+    return result;
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -241,12 +278,14 @@ val Make(const val& collections, const val& options) {
     val result = val::object();
     ReportLines report;
     caisson::MakeRecord made;
+    bool refused = false;
     result.set("refusal", val::null());
     try {
         made = caisson::MakeFiles(request, report);
     } catch (const caisson::ERunRefused& refusal) {
         result.set("refusal", std::string(refusal.what()));
         made.plan = caisson::Plan{};
+        refused = true;
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
     }
@@ -283,6 +322,34 @@ val Make(const val& collections, const val& options) {
     }
     result.set("calculatorFiles", calculatorFiles);
     result.set("wrapsFailed", made.WrapsFailed());
+
+    // The summary, with the page's names for its folder and controls; what
+    // split mode would convert is the same list planned in split mode.
+    std::size_t splitWouldConvert = 0;
+    if (!request.split && made.Count(caisson::EntryOutcome::Oversize) > 0) {
+        std::vector<caisson::CollectionContent> contents;
+        for (const std::string& path : listed.paths())
+            contents.push_back(listed.Read(path, true, /*keepBytes=*/false));
+        splitWouldConvert = caisson::SplitWouldConvert(
+            made.plan, caisson::PlanRun(std::move(contents), /*split=*/true));
+    }
+    caisson::SummaryWords words;
+    words.folder = "calculator files";
+    words.splitOption = "Split large collections (Options)";
+    words.makeCalculatorFiles = "Make calculator files";
+    const auto word = [&options](const char* name, std::string& into) {
+        if (!options.isUndefined() && !options[name].isUndefined())
+            into = options[name].as<std::string>();
+    };
+    word("folder", words.folder);
+    word("splitOption", words.splitOption);
+    word("makeCalculatorFiles", words.makeCalculatorFiles);
+    words.calculatorExtension = request.calculatorExtension;
+    result.set("summary", refused
+                              ? val::null()
+                              : ArrayOf(caisson::MakeSummaryLines(made, splitWouldConvert, words),
+                                        [](const std::string& line) { return val(line); }));
+    result.set("summaryTellsFailure", caisson::SummaryTellsFailure(made));
 
     result.set("batchFile", val::null());
     if (request.batchFile && made.complete && !made.error) {
@@ -391,6 +458,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("make", &web::Make);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
+    emscripten::function("earlierRun", &web::EarlierRun);
     emscripten::function("runHeadless", &web::Headless);
     emscripten::function("setFileCreationMask", &web::SetFileCreationMask);
     emscripten::class_<web::Levels>("Levels")

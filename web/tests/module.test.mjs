@@ -97,6 +97,28 @@ test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
   ]);
 });
 
+test('make: the summary as the window words it, with the page\'s names', () => {
+  const made = caisson.make(list, { calculator: 'ti92', folder: 'my TI', splitOption: 'Split (Options)' });
+  const kilobytes = Math.ceil(made.calculatorFiles.reduce((sum, f) => sum + f.bytes.length, 0) / 1024);
+  assert.deepEqual(made.summary, [
+    '2 level texts written to my TI.',
+    '2 calculator files made.',
+    '1 collection holds no levels: empty.slc.',
+    '1 collection holds characters the game does not know: small.slc.',
+    '3 collections skipped: 2 oversize, 1 unreadable.',
+    'Split (Options) would convert 1 of them.',
+    `Upload the 2 files crates02.9xy \u2026 crates04.9xy (${kilobytes} KB) with your calculator's link software.`,
+  ]);
+  assert.equal(made.summaryTellsFailure, false);
+  const texts = caisson.make(list.slice(2, 3), { calculator: 'none', makeCalculatorFiles: 'Make (TI-89)' });
+  assert.deepEqual(texts.summary, [
+    '1 level text written to calculator files.',
+    '1 collection holds characters the game does not know: small.slc.',
+    'Make (TI-89) also makes the files to upload.',
+  ]);
+  assert.equal(caisson.make(Array(257).fill(list[2]), {}).summary, null);
+});
+
 test('make: TI-92 Plus files, or none, and a refusal', () => {
   const ti92 = caisson.make(list.slice(2, 3), { calculator: 'ti92' });
   assert.deepEqual(ti92.calculatorFiles.map((f) => f.name), ['crates00.9xy']);
@@ -156,4 +178,15 @@ test('palette: every tile kind with the window\'s colours', () => {
   assert.deepEqual(palette.tiles[2].rgb, [0x4f, 0x5d, 0x75]);
   assert.equal(palette.mostLevelCells, 1 << 22);
   assert.deepEqual([...'#-_ .$*@+x'].map((c) => caisson.tileOf(c.charCodeAt(0))), [2, 1, 1, 1, 3, 4, 5, 6, 7, 8]);
+});
+
+test('earlierRun: the core\'s files of an earlier run among a folder\'s names', () => {
+  const found = caisson.earlierRun(
+    ['crates10.89y', 'notes.txt', 'crates00.89y', 'crates02.txt', 'Crates03.txt', 'crates100.9xy', 'crates1.txt'],
+    ['crates00.89y', 'crates00.txt'],
+    'TI files',
+  );
+  assert.deepEqual(found.names, ['crates02.txt', 'crates10.89y', 'crates100.9xy']);
+  assert.match(found.warning, /^TI files holds 3 files of an earlier run/);
+  assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null });
 });

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "caisson/conversion.h"
+#include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "vcl/bytes.h"
 #include "vcl/lines.h"
@@ -493,13 +494,8 @@ const caisson::PlannedEntry* FileListBox::PlannedEntryAt(int row) const {
 std::size_t FileListBox::SplitWouldConvert() const {
     const caisson::Plan split = splitMode_ ? plan_ : PlanOf(true);
     const caisson::Plan whole = splitMode_ ? PlanOf(false) : plan_;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < whole.entries.size() && i < split.entries.size(); ++i) {
-        if (Reading(static_cast<int>(i))) continue;
-        count += whole.entries[i].outcome == caisson::EntryOutcome::Oversize &&
-                 split.entries[i].outcome == caisson::EntryOutcome::Converted;
-    }
-    return count;
+    // An entry still being read is planned as unreadable: it is not counted.
+    return caisson::SplitWouldConvert(whole, split);
 }
 
 namespace {

@@ -1,0 +1,41 @@
+#pragma once
+// The summary of a Make that the front ends show beside the report: the
+// level texts and calculator files written and where, the collections
+// converted that may not be what the user meant, those skipped and why, how
+// the run ended, the warning for names from crates100 on, and what to upload
+// or what would help. The wording lives here; a front end names its own
+// controls and its folder.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "caisson/make.h"
+
+namespace caisson {
+
+// What a front end calls the things the summary points to.
+struct SummaryWords {
+    std::string folder;               // the folder written to, as the user knows it
+    std::string splitOption;          // where split mode is turned on
+    std::string makeCalculatorFiles;  // what makes the calculator files too
+    std::string calculatorExtension = ".89y";
+};
+
+// The summary's lines; names are bytes as the file system gives them.
+// splitWouldConvert is how many of the collections skipped as oversize a run
+// in split mode would convert. The sizes of the calculator files are read in
+// made.folder (none is shown when they cannot be read).
+std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
+                                          const SummaryWords& words);
+
+// Whether the run failed somewhere: an error ended it or a calculator file
+// was not made.
+bool SummaryTellsFailure(const MakeRecord& made);
+
+// How many of the entries that whole (a plan outside split mode) skips as
+// oversize split (the same list planned in split mode) converts.
+std::size_t SplitWouldConvert(const Plan& whole, const Plan& split);
+
+}  // namespace caisson

@@ -1,0 +1,169 @@
+#include "caisson/summary.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "caisson/names.h"
+#include "caisson/sysutils.h"
+
+namespace caisson {
+
+namespace {
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += between;
+        text += part;
+    }
+    return text;
+}
+
+// What to upload: the calculator files this run made, the first and the
+// last named, and their size as they are in the folder.
+std::string UploadLine(const MakeRecord& made, std::string_view extension) {
+    std::vector<std::string> names;
+    std::uintmax_t bytes = 0;
+    for (const CalculatorFile& file : made.wraps) {
+        if (!file.outcome.ok) continue;
+        const std::string name = CalculatorFileName(file.fileNumber, extension);
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(JoinPath(made.folder, name), error);
+        if (!error) bytes += size;
+        names.push_back(name);
+    }
+    if (names.empty()) return {};
+    // No size when the files cannot be seen from here.
+    const std::string kilobytes =
+        bytes == 0 ? std::string() : " (" + std::to_string((bytes + 1023) / 1024) + " KB)";
+    const std::string files = names.size() == 1
+                                  ? "the file " + names.front()
+                                  : "the " + std::to_string(names.size()) + " files " +
+                                        names.front() + " \u2026 " + names.back();
+    return "Upload " + files + kilobytes + " with your calculator's link software.";
+}
+
+// Up to three names, then how many more.
+std::string Names(const std::vector<std::string>& names) {
+    if (names.size() <= 3) return Joined(names, ", ");
+    return Joined({names.begin(), names.begin() + 3}, ", ") + " and " +
+           std::to_string(names.size() - 3) + " more";
+}
+
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// The collections converted that the user may not have meant as they are:
+// those without levels, and those with characters the game does not know.
+void AddEntryNotes(const MakeRecord& made, std::vector<std::string>& lines) {
+    std::vector<std::string> noLevels, unknown;
+    for (const PlannedEntry& entry : made.plan.entries) {
+        // Only the entries the run reached.
+        if (entry.outcome != EntryOutcome::Converted || entry.firstFileNumber >= made.numbersDone)
+            continue;
+        const std::string name = ExtractFileName(entry.path);
+        if (entry.HoldsNoLevels()) AddOnce(noLevels, name);
+        if (entry.summary.unknownCharacters > 0) AddOnce(unknown, name);
+    }
+    const auto hold = [](std::size_t n) {
+        return n == 1 ? std::string("1 collection holds") : std::to_string(n) + " collections hold";
+    };
+    if (!noLevels.empty())
+        lines.push_back(hold(noLevels.size()) + " no levels: " + Names(noLevels) + ".");
+    if (!unknown.empty())
+        lines.push_back(hold(unknown.size()) +
+                        " characters the game does not know: " + Names(unknown) + ".");
+}
+
+// calcwrap's message for each calculator file not made (the first three),
+// on one line each.
+void AddFailedWraps(const MakeRecord& made, std::string_view extension,
+                    std::vector<std::string>& lines) {
+    int shown = 0;
+    for (const CalculatorFile& file : made.wraps) {
+        if (file.outcome.ok || file.outcome.cancelled) continue;
+        if (++shown > 3) break;
+        std::string message;
+        for (const char c : file.outcome.message) {
+            if (c == '\n')
+                message += "; ";
+            else
+                message += c;
+        }
+        lines.push_back(CalculatorFileName(file.fileNumber, extension) + " not made: " + message);
+    }
+}
+
+}  // namespace
+
+bool SummaryTellsFailure(const MakeRecord& made) {
+    return (made.error && !made.cancelled) ||
+           std::any_of(made.wraps.begin(), made.wraps.end(), [](const CalculatorFile& file) {
+               return !file.outcome.ok && !file.outcome.cancelled;
+           });
+}
+
+std::size_t SplitWouldConvert(const Plan& whole, const Plan& split) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < whole.entries.size() && i < split.entries.size(); ++i) {
+        count += whole.entries[i].outcome == EntryOutcome::Oversize &&
+                 split.entries[i].outcome == EntryOutcome::Converted;
+    }
+    return count;
+}
+
+std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
+                                          const SummaryWords& words) {
+    std::vector<std::string> lines;
+    lines.push_back(Count(made.FileNumbers().size(), "level text", "level texts") + " written to " +
+                    words.folder + ".");
+    if (made.wrapped) {
+        const std::size_t failed = made.WrapsFailed();
+        std::string line =
+            Count(made.wraps.size() - failed, "calculator file", "calculator files") + " made";
+        if (failed > 0)
+            line +=
+                "; " + std::to_string(failed) + " failed (calcwrap's messages are in the report)";
+        lines.push_back(line + ".");
+        AddFailedWraps(made, words.calculatorExtension, lines);
+    }
+    AddEntryNotes(made, lines);
+    const std::size_t oversize = made.Count(EntryOutcome::Oversize);
+    const std::size_t unreadable = made.Count(EntryOutcome::Unreadable);
+    if (oversize + unreadable > 0) {
+        std::vector<std::string> why;
+        if (oversize > 0) why.push_back(std::to_string(oversize) + " oversize");
+        if (unreadable > 0) why.push_back(std::to_string(unreadable) + " unreadable");
+        lines.push_back(Count(oversize + unreadable, "collection", "collections") +
+                        " skipped: " + Joined(why, ", ") + ".");
+    }
+    if (oversize > 0 && !made.split() && splitWouldConvert > 0) {
+        const std::string which =
+            splitWouldConvert == oversize
+                ? std::string(oversize == 1 ? "the oversize one" : "the oversize ones")
+                : std::to_string(splitWouldConvert) + " of them";
+        lines.push_back(words.splitOption + " would convert " + which + ".");
+    }
+    if (made.cancelled) {
+        lines.push_back("Cancelled: what was written before stays; nothing is half-written.");
+    } else if (made.error) {
+        lines.push_back("The run stopped at an error.");
+    }
+    if (const auto warning = NameClashWarning(made)) lines.push_back("Warning: " + *warning + ".");
+    // Nothing to upload from a run that failed somewhere: it would be a part.
+    if (made.wrapped && !made.cancelled && !SummaryTellsFailure(made)) {
+        if (std::string upload = UploadLine(made, words.calculatorExtension); !upload.empty())
+            lines.push_back(std::move(upload));
+    } else if (!made.wrapped && made.complete && !made.FileNumbers().empty()) {
+        lines.push_back(words.makeCalculatorFiles + " also makes the files to upload.");
+    }
+    return lines;
+}
+
+}  // namespace caisson

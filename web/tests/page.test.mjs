@@ -1,0 +1,325 @@
+// The page in a real browser (Debian's chromium, headless), opened from
+// file://: collections chosen through its file input or dropped, the list as the plan
+// gives it, split mode, Make calculator files downloading one zip whose files
+// are caisson-cli's, a large collection's first pictures, a level large,
+// and the whole way to Make by keyboard alone.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { downloaded, launch, serve, unzip } from './browser.mjs';
+import { caissonCli, collection, filesIn, run, temporaryFolder, webDir } from './collections.mjs';
+
+const page_ = path.join(webDir, 'site', 'index.html');
+const base = temporaryFolder('page');
+const inFolder = path.join(base, 'in');
+fs.mkdirSync(inFolder);
+const collections = {
+  'large.slc': collection(1052), // oversize; 2 parts in split mode
+  'small.slc': collection(3, 4, { eol: '\n' }),
+  'empty.slc': Buffer.from('<SokobanLevels/>\r\n'),
+  'odd.slc': Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1'),
+  'many.slc': collection(2000, 5, { width: 8 }),
+};
+for (const [name, bytes] of Object.entries(collections)) fs.writeFileSync(path.join(inFolder, name), bytes);
+const chosen = (names) => names.map((name) => path.join(inFolder, name));
+
+let browser;
+let page;
+let downloads;
+let downloadCount = 0;
+
+before(async () => {
+  downloads = path.join(base, 'downloads');
+  fs.mkdirSync(downloads);
+  ({ browser, page } = await launch({ downloadFolder: downloads }));
+});
+after(async () => browser && browser.close());
+
+async function openPage() {
+  await page.open(page_);
+  await page.waitFor('document.documentElement.dataset.ready === "true"');
+}
+
+// Each entry of the list as it reads: number, name, details.
+const listed = () => page.evaluate(`[...document.querySelectorAll('#list li')].map((li) =>
+  [...li.children].map((c) => c.textContent))`);
+
+// The file the page downloads next, named name, when start has run.
+async function nextDownload(name, start) {
+  const folder = path.join(downloads, String(++downloadCount));
+  fs.mkdirSync(folder);
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  await start();
+  return downloaded(folder, name);
+}
+
+// The zip the page downloads next, unpacked: name -> bytes.
+async function nextZip(start) {
+  const zip = await nextDownload('crates.zip', start);
+  const folder = path.dirname(zip);
+  const unzipped = path.join(folder, 'unzipped');
+  fs.mkdirSync(unzipped);
+  return unzip(zip, unzipped);
+}
+
+// What caisson-cli --wrap writes for these collections, with report.txt as
+// the page saves the report (CR LF).
+function cliFiles(names, split) {
+  const out = temporaryFolder('page-cli');
+  const result = run(caissonCli, [...(split ? ['--split'] : []), '--wrap', '-b', path.join(out, 'crates.bat'), out, ...chosen(names)], base);
+  assert.equal(result.status, 0, result.err);
+  const files = filesIn(out);
+  files['report.txt'] = Buffer.from(result.out.replace(/\n/g, '\r\n'), 'latin1');
+  return files;
+}
+
+test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s files', async () => {
+  await openPage();
+  assert.deepEqual(await listed(), []);
+  const names = ['large.slc', 'small.slc', 'empty.slc', 'odd.slc'];
+  await page.chooseFiles('#open-input', chosen(names));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  const first = await listed();
+  assert.deepEqual(first.map((e) => [e[0], e[1]]), [['00', 'large.slc'], ['01', 'small.slc'], ['02', 'empty.slc'], ['03', 'odd.slc']]);
+  assert.match(first[0][2], /^oversize  ·  1,052 levels · \d+\.\d KB  ·  unknown characters$/);
+  assert.match(first[1][2], /^fits  ·  3 levels · \d+ bytes  ·  unknown characters$/);
+  assert.equal(first[2][2], 'no levels  ·  18 bytes');
+  assert.match(first[3][2], /^fits  ·  2 levels · .*  ·  unknown characters$/);
+  assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('#list li .fit.warning')).color`), 'rgb(194, 94, 0)');
+
+  await page.evaluate(`document.getElementById('split').click()`);
+  const split = await listed();
+  assert.deepEqual(split.map((e) => e[0]), ['00-01', '02', '03', '04']);
+  assert.match(split[0][2], /^fits in 2 parts/);
+
+  // Reordering: Alt+Down moves the selected entry, and the numbers follow.
+  await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`);
+  await page.key('ArrowDown', { modifiers: 1 });
+  assert.deepEqual((await listed()).map((e) => [e[0], e[1]]), [['00-01', 'large.slc'], ['02', 'empty.slc'], ['03', 'small.slc'], ['04', 'odd.slc']]);
+  await page.key('ArrowUp', { modifiers: 1 });
+
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  await page.evaluate(`document.getElementById('extras').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  assert.deepEqual(zipped, cliFiles(names, true));
+
+  const summary = await page.evaluate(`[...document.getElementById('summary').children].map((p) => p.textContent).join('\\n')`);
+  assert.match(summary, /^5 level texts written to crates\.zip\.\n5 calculator files made\.\n/);
+  assert.match(summary, /1 collection holds no levels: empty\.slc\./);
+  assert.match(summary, /3 collections hold characters the game does not know: large\.slc, small\.slc, odd\.slc\./);
+  assert.match(summary, /Upload the 5 files crates00\.89y … crates04\.89y \(\d+ KB\) with your calculator's link software\./);
+  const report = await nextDownload('report.txt', () => page.evaluate(`document.getElementById('save-report').click()`));
+  assert.deepEqual(fs.readFileSync(report), zipped['report.txt']);
+});
+
+test('dropping a folder adds its collections sorted by name, and a file as it is', async () => {
+  await openPage();
+  const folder = path.join(base, 'dropped');
+  fs.mkdirSync(path.join(folder, 'inner'), { recursive: true });
+  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.txt', path.join('inner', 'd.slc')]) {
+    fs.writeFileSync(path.join(folder, name), collections['small.slc']);
+  }
+  const data = { items: [], files: [folder, path.join(inFolder, 'odd.slc')], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await page.send('Input.dispatchDragEvent', { type, x: 600, y: 400, data });
+  }
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'odd.slc']);
+  assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
+});
+
+test('dragging an entry reorders the list', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+  const centre = (n) => page.evaluate(`(() => {
+    const r = document.querySelector('#list li:nth-child(${n})').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height * 0.75 };
+  })()`);
+  const from = await centre(1);
+  const to = await centre(3);
+  await page.send('Input.setInterceptDrags', { enabled: true });
+  const intercepted = page.event('Input.dragIntercepted');
+  await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...from, button: 'left', clickCount: 1 });
+  for (let step = 1; step <= 5; step++) {
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: from.x, y: from.y + ((to.y - from.y) * step) / 5, button: 'left' });
+  }
+  const { data } = await intercepted;
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await page.send('Input.dispatchDragEvent', { type, ...to, data });
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...to, button: 'left', clickCount: 1 });
+  await page.send('Input.setInterceptDrags', { enabled: false });
+  assert.deepEqual((await listed()).map((e) => [e[0], e[1]]), [['00', 'empty.slc'], ['01', 'odd.slc'], ['02', 'small.slc']]);
+});
+
+test('TI-92 Plus files, outside split mode, with the hint for split mode', async () => {
+  await openPage();
+  const names = ['large.slc', 'small.slc'];
+  await page.chooseFiles('#open-input', chosen(names));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  await page.evaluate(`document.querySelector('input[name="calculator"][value="ti92"]').click()`);
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  assert.deepEqual(Object.keys(zipped), ['crates01.9xy']);
+  assert.equal(zipped['crates01.9xy'].subarray(0, 8).toString('latin1'), '**TI92P*');
+  const summary = await page.evaluate(`[...document.getElementById('summary').children].map((p) => p.textContent).join('\\n')`);
+  assert.match(summary, /Split large collections \(Options\) would convert the oversize one\./);
+});
+
+test('a collection of 2,000 levels shows its first pictures at once, the rest when seen', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['many.slc']));
+  const started = Date.now();
+  await page.waitFor(`document.querySelector('.picture[data-level="0"][data-painted]')`, 5000);
+  const shown = Date.now() - started;
+  assert.equal(await page.evaluate(`document.querySelectorAll('.picture').length`), 2000);
+  const painted = await page.evaluate(`document.querySelectorAll('.picture[data-painted]').length`);
+  assert.ok(painted > 0 && painted < 400, `${painted} pictures painted at first`);
+  // Painted: some pixel is not transparent.
+  assert.ok(await page.evaluate(`(() => {
+    const c = document.querySelector('.picture[data-level="0"] canvas');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return data.some((v, i) => i % 4 === 3 && v !== 0);
+  })()`));
+  assert.ok(shown < 5000);
+
+  // Enter opens the focused level large; arrows step; Escape closes.
+  await page.evaluate(`document.querySelector('.picture[data-level="0"]').focus()`);
+  await page.key('ArrowRight');
+  await page.key('Enter');
+  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 2 of 2,000');
+  await page.key('ArrowRight');
+  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 3 of 2,000');
+  await page.key('Escape');
+  await page.waitFor(`!document.getElementById('level-dialog').open`);
+  assert.equal(await page.evaluate(`document.activeElement.dataset.level`), '2');
+
+  // Scrolled to the end, the last pictures are painted.
+  await page.evaluate(`document.getElementById('pictures').scrollTop = 1e9`);
+  await page.waitFor(`document.querySelector('.picture[data-level="1999"][data-painted]')`, 5000);
+  if (process.env.CAISSON_WEB_SCREENSHOT) await screenshot(process.env.CAISSON_WEB_SCREENSHOT);
+});
+
+// The README's picture of the page: a few collections of levels drawn for
+// it, one selected.
+async function screenshot(file) {
+  const levels = [
+    ['#######', '#     #', '# $.$ #', '# .@. #', '# $.$ #', '#     #', '#######'],
+    ['#######', '#.  @ #', '#  $$ #', '#.## .#', '#  $  #', '#######'],
+    ['  ####', '###  ####', '#     $ #', '# #  #$ #', '# . .#@ #', '#########'],
+    ['########', '#  ..  #', '# $$$$ #', '#  ..  #', '#   @  #', '########'],
+    [' #####', ' #   ####', ' # $    #', '### ##. #', '#.  $ * #', '# @ #####', '#####'],
+    ['######', '#+   #', '# $$ #', '#  . #', '######'],
+    ['  ######', '  # .. #', '### $$ #', '#   @  #', '# $  ###', '#. ###', '####'],
+    ['#########', '#   #   #', '# $   $ #', '## #.# ##', ' # .@. #', ' #  $  #', ' #######'],
+  ];
+  const slc = (title, list) => Buffer.from('<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<SokobanLevels>\r\n'
+    + `  <Title>${title}</Title>\r\n  <LevelCollection>\r\n`
+    + list.map((rows, k) => `    <Level Id="${k + 1}">\r\n${rows.map((r) => `      <L>${r}</L>\r\n`).join('')}    </Level>\r\n`).join('')
+    + '  </LevelCollection>\r\n</SokobanLevels>\r\n', 'latin1');
+  const folder = temporaryFolder('screenshot');
+  const files = {
+    'Warehouse.slc': slc('Warehouse', [...levels, ...levels, ...levels].slice(0, 20)),
+    'Beginners.slc': slc('Beginners', levels.slice(0, 5)),
+    'Marathon.slc': slc('Marathon', Array(700).fill(levels).flat()),
+    'Mine.slc': Buffer.from(slc('Mine', levels.slice(2, 4)).toString('latin1').replace('<L>###  ####', '<L>###~ ####'), 'latin1'),
+  };
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  await openPage();
+  await page.chooseFiles('#open-input', Object.keys(files).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  await page.evaluate(`document.getElementById('split').click()`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(1)').click()`);
+  await page.waitFor(`document.querySelectorAll('.picture[data-painted]').length >= 6`);
+  await page.screenshot(file);
+}
+
+test('by keyboard alone: open collections, split mode, Make', async () => {
+  await openPage();
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const focused = () => page.evaluate(`document.activeElement.id || document.activeElement.name || document.activeElement.tagName`);
+  // Tab to a control; the number of presses is bounded.
+  const tabTo = async (id) => {
+    for (let i = 0; i < 40; i++) {
+      await page.key('Tab');
+      if (await focused() === id) return;
+    }
+    throw new Error(`Tab never reached ${id}`);
+  };
+  await tabTo('open');
+  const chooser = page.event('Page.fileChooserOpened');
+  await page.key('Enter');
+  const { backendNodeId } = await chooser;
+  await page.send('DOM.setFileInputFiles', { backendNodeId, files: chosen(['small.slc', 'large.slc']) });
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: false });
+
+  await tabTo('split');
+  await page.key(' ', { text: ' ' });
+  assert.equal(await page.evaluate(`document.getElementById('split').checked`), true);
+  await tabTo('calculator');
+  await tabTo('save');
+  await page.key('ArrowDown');
+  assert.equal(await page.evaluate(`document.querySelector('input[name="save"]:checked').value`), 'zip');
+  await tabTo('make');
+  const zipped = await nextZip(() => page.key('Enter'));
+  assert.deepEqual(zipped, Object.fromEntries(Object.entries(cliFiles(['small.slc', 'large.slc'], true))
+    .filter(([name]) => name.endsWith('.89y'))));
+  // Focus stays visible: the focused control has an outline.
+  assert.notEqual(await page.evaluate(`getComputedStyle(document.activeElement).outlineStyle`), 'none');
+});
+
+// A folder the browser's own storage holds (origin private) stands in for
+// the folder the user picks; the page is served by a static web server.
+test('from a web server, into a picked folder: the files of an earlier run asked about', async () => {
+  const server = await serve(path.join(webDir, 'site'));
+  try {
+    await page.goto(server.url);
+    await page.waitFor('document.documentElement.dataset.ready === "true"');
+    await page.evaluate(`(async () => {
+      const root = await navigator.storage.getDirectory();
+      const picked = await root.getDirectoryHandle('picked', { create: true });
+      for (const name of ['crates09.89y', 'notes.txt', 'crates00.89y']) {
+        const writable = await (await picked.getFileHandle(name, { create: true })).createWritable();
+        await writable.write('old');
+        await writable.close();
+      }
+      window.showDirectoryPicker = async () => picked;
+      window.pickedFiles = async () => {
+        const files = {};
+        for await (const [name, handle] of picked.entries()) {
+          files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+        }
+        return files;
+      };
+    })()`);
+    const names = ['small.slc', 'large.slc'];
+    await page.chooseFiles('#open-input', chosen(names));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+    await page.evaluate(`document.getElementById('split').click()`);
+    const picked = async () => Object.fromEntries(Object.entries(await page.evaluate('window.pickedFiles()'))
+      .sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+    const before = await picked();
+
+    // Cancel writes nothing.
+    await page.evaluate(`document.getElementById('make').click()`);
+    await page.waitFor(`document.getElementById('ask-dialog').open`);
+    assert.equal(await page.evaluate(`document.getElementById('ask-text').textContent`),
+      'picked holds 1 file of an earlier run that this run does not replace: crates09.89y.');
+    await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Cancel').click()`);
+    await page.waitFor(`document.getElementById('status').textContent.startsWith('Cancelled')`);
+    assert.deepEqual(await picked(), before);
+
+    // Remove them: the earlier file goes, the others stay, the new ones are caisson-cli's.
+    await page.evaluate(`document.getElementById('make').click()`);
+    await page.waitFor(`document.getElementById('ask-dialog').open`);
+    await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Remove them').click()`);
+    await page.waitFor(`document.getElementById('status').textContent.includes('saved in picked')`);
+    const expected = Object.fromEntries(Object.entries(cliFiles(names, true)).filter(([name]) => name.endsWith('.89y')));
+    assert.deepEqual(await picked(), { ...expected, 'notes.txt': Buffer.from('old') });
+    assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
+  } finally {
+    await server.close();
+  }
+});
