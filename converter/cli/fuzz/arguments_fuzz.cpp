@@ -1,30 +1,25 @@
-// RunCli on any argument vector, in a private folder holding collections of
-// every kind, a destination folder and things in the way. The outcome must be
-// what the command line's rules give, worked out here on their own: options
-// anywhere, "-b" with the next argument, every argument after "--" an
-// operand, the first operand DEST and the others collections. A usage error
-// (status 2) prints the usage line and changes nothing; help prints the usage
-// text; a run (status 0, or 1 when a write failed) prints one report line per
+// RunCli on any argument vector, over the core's file system in memory
+// (caisson/memory_files.h), in a tree holding collections of every kind,
+// destination folders and things in the way: folders and other files where
+// files go, files that cannot be read or replaced, a folder that cannot be
+// written, a full one, files of an earlier run. The outcome must be what the
+// command line's rules give, worked out here on their own: options anywhere,
+// "-b" with the next argument, every argument after "--" an operand, the
+// first operand DEST and the others collections. A usage error (status 2)
+// prints the usage line and changes nothing; help prints the usage text; a
+// run (status 0, or 1 when a write failed) prints one report line per
 // collection, naming it, and the total, and changes only DEST's level texts
-// of its numbers and the batch file. The folder is restored after each run.
-// What a run touched is known from the folder's change events, so that only
-// that is looked at again: a run costs about what the program's own work
-// costs.
+// of its numbers and the batch file, and with --clean removes only DEST's
+// files with a run's names. The tree is put back after each run. No system
+// call is made: a run costs what the program's own work costs.
 //
 // The input is the argument vector, NUL-separated. Arguments that could reach
-// outside the folder (an absolute path, "..") are not tried.
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// outside the tree (an absolute path, "..") are not tried.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -33,11 +28,11 @@
 #include <vector>
 
 #include "caisson/conversion.h"
+#include "caisson/memory_files.h"
 #include "caisson/sysutils.h"
 #include "cli.h"
-#include "testing/folder_watch.h"
 
-namespace fs = std::filesystem;
+namespace memory = caisson::memory;
 
 namespace {
 
@@ -50,78 +45,10 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-std::string read_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    check(fd >= 0, "cannot read a file of the folder");
-    std::string bytes;
-    char buffer[16384];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    check(got == 0, "cannot read a file of the folder");
-    return bytes;
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    check(out.good(), "cannot prepare the folder");
-}
-
-// What a file or folder is; a changed file gets a new inode (it is
-// replaced) or a new size or time.
-struct Entry {
-    fs::file_type type;
-    ino_t inode;
-    off_t size;
-    long long modified;
-    bool operator==(const Entry&) const = default;
-};
-using Listing = std::map<fs::path, Entry>;
-
-// What stands at `path` now; nothing when nothing does.
-std::optional<Entry> entry_at(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        check(errno == ENOENT, "lstat");
-        return std::nullopt;
-    }
-    // A folder changes with what it holds; only its files count.
-    const bool file = S_ISREG(info.st_mode);
-    const fs::file_type type = file                    ? fs::file_type::regular
-                               : S_ISDIR(info.st_mode) ? fs::file_type::directory
-                               : S_ISLNK(info.st_mode) ? fs::file_type::symlink
-                                                       : fs::file_type::unknown;
-    return Entry{
-        type, info.st_ino, file ? info.st_size : 0,
-        file ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec : 0};
-}
-
-Listing list_folder() {
-    Listing listing;
-    for (const auto& item : fs::recursive_directory_iterator(".")) {
-        const fs::path path = item.path().lexically_normal();
-        listing[path] = entry_at(path).value();
-    }
-    return listing;
-}
-
-struct Folder {
-    fs::path path;
-    Listing baseline;
-    std::map<fs::path, std::string> bytes;  // of every regular file at the start
-    std::unique_ptr<caisson::testing::FolderWatch> watch;
-};
-
-Folder& folder() {
-    static Folder f;
-    return f;
-}
-
-void remove_folder() {
-    fs::remove_all(folder().path);
+// The tree before each run.
+memory::Tree& baseline() {
+    static memory::Tree tree;
+    return tree;
 }
 
 std::string collection(int levels) {
@@ -133,72 +60,104 @@ std::string collection(int levels) {
     return text + "</LevelCollection>\r\n";
 }
 
-void prepare_folder() {
-    std::string pattern = (fs::temp_directory_path() / "caisson-cli-fuzz-XXXXXX").string();
-    check(::mkdtemp(pattern.data()) != nullptr, "cannot make the folder");
-    folder().path = pattern;
-    fs::current_path(folder().path);
-    std::atexit(remove_folder);
+memory::Node node(memory::Kind kind, std::string bytes = {}) {
+    memory::Node made;
+    made.kind = kind;
+    made.bytes = std::move(bytes);
+    return made;
+}
 
-    fs::create_directory("sets");
-    write_file("sets/a.slc", collection(2));
-    write_file("sets/e.slc", "");
-    write_file("sets/big.slc", std::string(65537, ' '));
-    write_file("-b", collection(1));
-    fs::create_directory("out");
-    write_file("out/crates01.txt", "old level text\r\n");
-    fs::create_directory("-o");
-    fs::create_directory("x.bat");
-    write_file("plain", "plain");
-    for (const auto& item : fs::recursive_directory_iterator(".")) {
-        if (item.is_regular_file())
-            folder().bytes[item.path().lexically_normal()] = read_file(item);
-    }
-    folder().baseline = list_folder();
-    folder().watch = std::make_unique<caisson::testing::FolderWatch>();
+memory::Node file(std::string bytes) {
+    return node(memory::Kind::File, std::move(bytes));
+}
+
+memory::Node folder() {
+    return node(memory::Kind::Folder);
+}
+
+void prepare_tree() {
+    memory::Add("sets/a.slc", file(collection(2)));
+    memory::Add("sets/e.slc", file(""));
+    memory::Add("sets/big.slc", file(std::string(65537, ' ')));
+    memory::Node locked = file(collection(1));
+    locked.readable = false;
+    memory::Add("sets/locked.slc", locked);
+    memory::Add("sets/pipe", node(memory::Kind::Other));
+    memory::Add("-b", file(collection(1)));
+    memory::Add("out/crates01.txt", file("old level text\r\n"));
+    memory::Add("out/crates07.txt", file("earlier level text\r\n"));
+    memory::Add("out/crates05.89y", file("earlier calculator file"));
+    memory::Add("out/crates100.9xy", folder());
+    memory::Add("-o", folder());
+    memory::Add("x.bat", folder());
+    memory::Add("plain", file("plain"));
+    // Where a level text cannot go: a folder, a file that cannot be replaced,
+    // another kind of file.
+    memory::Add("blocked/crates00.txt", folder());
+    memory::Node readOnly = file("kept");
+    readOnly.writable = false;
+    memory::Add("blocked/crates01.txt", readOnly);
+    memory::Add("blocked/crates02.txt", node(memory::Kind::Other));
+    memory::Node closed = folder();
+    closed.writable = false;
+    memory::Add("closed", closed);
+    memory::Add("closed/crates03.txt", file("earlier level text\r\n"));
+    memory::Node full = folder();
+    full.full = true;
+    memory::Add("full", full);
+    baseline() = memory::Files();
+}
+
+// Whether a node is still the one of the baseline. A file's bytes change
+// only as a new file, which has a new id: the bytes need no comparing.
+bool same(const memory::Node& now, const memory::Node& was) {
+    return now.id == was.id && now.kind == was.kind && now.bytes.size() == was.bytes.size() &&
+           now.readable == was.readable && now.writable == was.writable && now.full == was.full;
 }
 
 // Each path that is not as the baseline has it, with what stands there now
 // (nothing: it is gone).
-using Changes = std::map<fs::path, std::optional<Entry>>;
+using Changes = std::map<std::string, std::optional<memory::Node>>;
 
 Changes changes_since_baseline() {
-    const Listing& baseline = folder().baseline;
     Changes changes;
-    const auto compare = [&](const fs::path& path, std::optional<Entry> now) {
-        const auto was = baseline.find(path);
-        if (was == baseline.end() ? now.has_value() : !(now && *now == was->second)) {
-            changes[path] = now;
+    const memory::Tree& now = memory::Files();
+    auto was = baseline().begin();
+    for (const auto& [path, node] : now) {
+        for (; was != baseline().end() && was->first < path; ++was)
+            changes[was->first] = std::nullopt;
+        if (was != baseline().end() && was->first == path) {
+            if (!same(node, was->second)) changes[path] = node;
+            ++was;
+        } else {
+            changes[path] = node;
         }
-    };
-    if (const auto touched = folder().watch->Touched()) {
-        for (const fs::path& path : *touched) compare(path, entry_at(path));
-        return changes;
     }
-    // The events lost track: the whole folder is compared.
-    const Listing after = list_folder();
-    for (const auto& [path, entry] : after) compare(path, entry);
-    for (const auto& [path, entry] : baseline) {
-        if (after.count(path) == 0) compare(path, std::nullopt);
-    }
+    for (; was != baseline().end(); ++was) changes[was->first] = std::nullopt;
     return changes;
 }
 
-// Puts back what the run changed: new entries go, changed files get their
-// bytes back (and the baseline their new inode and time).
-void restore_folder(const Changes& changes) {
-    std::vector<fs::path> rewritten;
+// Puts back what the run changed.
+void restore(const Changes& changes) {
     for (const auto& [path, now] : changes) {
-        const auto was = folder().baseline.find(path);
-        if (was == folder().baseline.end()) {
-            fs::remove_all(path);
+        const auto was = baseline().find(path);
+        if (was == baseline().end()) {
+            memory::Files().erase(path);
         } else {
-            check(now && now->type == fs::file_type::regular, "a folder changed");
-            write_file(path, folder().bytes.at(path));
-            rewritten.push_back(path);
+            memory::Files()[path] = was->second;
         }
     }
-    for (const fs::path& path : rewritten) folder().baseline[path] = entry_at(path).value();
+}
+
+// A run's file name: "crates", two or three digits, and the extension of a
+// level text or a calculator file.
+bool run_file_name(std::string_view name) {
+    if (!name.starts_with("crates")) return false;
+    name.remove_prefix(6);
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    name.remove_prefix(digits);
+    return (digits == 2 || digits == 3) && (name == ".txt" || name == ".89y" || name == ".9xy");
 }
 
 bool reaches_outside(std::string_view argument) {
@@ -222,6 +181,7 @@ struct Reading {
     std::string dest;
     std::vector<std::string> collections;
     std::optional<std::string> batch;
+    bool clean = false;
 };
 
 Reading read_command_line(const std::vector<std::string>& arguments) {
@@ -242,6 +202,8 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
             return reading;
         } else if (a == "-b" && i + 1 < arguments.size()) {
             reading.batch = arguments[++i];
+        } else if (a == "--clean") {
+            reading.clean = true;
         } else if (a == "--split") {
             // Judges collections by their level text; none of the folder's
             // collections needs more than one, so the numbers stay the same.
@@ -250,8 +212,12 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
             return reading;
         }
     }
-    struct stat info {};
-    if (operands.empty() || ::stat(operands[0].c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (operands.empty()) {
+        reading.kind = Reading::Usage;
+        return reading;
+    }
+    const memory::Lookup dest = memory::Find(operands[0]);
+    if (dest.error != 0 || !dest.node || dest.node->kind != memory::Kind::Folder) {
         reading.kind = Reading::Usage;
         return reading;
     }
@@ -263,7 +229,7 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    prepare_folder();
+    prepare_tree();
     return 0;
 }
 
@@ -271,11 +237,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::vector<std::string> arguments = split_arguments(bytes, size);
     for (const std::string& argument : arguments) {
         if (reaches_outside(argument)) return -1;  // not added to the corpus
-        // --wrap starts other programs: not something to run thousands of
-        // times a second, and its own tests cover it.
+        // --wrap starts other programs, which the core in memory cannot;
+        // its own tests cover it.
         if (argument == "--wrap") return -1;
-        // --clean removes files of the folder: its own tests cover it.
-        if (argument == "--clean") return -1;
     }
     const Reading reading = read_command_line(arguments);
 
@@ -307,23 +271,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     // Which files the run may change.
-    std::set<fs::path> allowed;
+    std::set<std::string> allowed;
     for (std::size_t i = 0; i < reading.collections.size(); ++i) {
-        allowed.insert((fs::path(reading.dest) / caisson::LevelTextName(i)).lexically_normal());
+        allowed.insert(memory::Normal(reading.dest + "/" + caisson::LevelTextName(i)));
     }
     if (reading.batch) {
-        allowed.insert(
-            fs::path(caisson::ForceExtension(*reading.batch, ".bat")).lexically_normal());
+        allowed.insert(memory::Normal(caisson::ForceExtension(*reading.batch, ".bat")));
     }
+    const std::string dest = memory::Normal(reading.dest);
     for (const auto& [path, now] : changes) {
-        check(now.has_value(), "the run removed something");
+        if (!now) {
+            // Only --clean removes, and only files of an earlier run in DEST.
+            check(reading.clean, "the run removed something");
+            check(memory::FolderKey(path) == dest &&
+                      run_file_name(path.substr(dest.empty() ? 0 : dest.size() + 1)) &&
+                      baseline().at(path).kind == memory::Kind::File,
+                  "--clean removed what is not a file of an earlier run");
+            continue;
+        }
         check(allowed.count(path) == 1, "the run changed a file that is not its own");
-        check(now->type == fs::file_type::regular, "the run made something else than a file");
+        check(now->kind == memory::Kind::File, "the run made something else than a file");
     }
 
     if (status == 2) {
-        // Only a run that would write over one of its collections.
-        check(out_text.empty() && err_text.starts_with("caisson-cli: The level text "),
+        // Only a run that would write over one of its collections (the
+        // batch file too).
+        check(out_text.empty() &&
+                  (err_text.starts_with("caisson-cli: The level text ") ||
+                   err_text.starts_with("caisson-cli: The batch file ")) &&
+                  err_text.find(" would overwrite the collection ") != std::string::npos,
               "status 2 for a run");
         check(changes.empty(), "a refused run changed the folder");
         return 0;
@@ -362,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                        rest.find('\n') == rest.size() - 1;
     check(status == 0 ? total : total || rest.empty(), "the report does not end as it should");
 
-    restore_folder(changes);
-    check(changes_since_baseline().empty(), "the folder could not be restored");
+    restore(changes);
+    check(changes_since_baseline().empty(), "the tree could not be put back");
     return 0;
 }

@@ -1,0 +1,29 @@
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "caisson/collection.h"
+#include "caisson/memory_files.h"
+#include "collection_limit.h"
+
+// Reading a collection from the file system in memory (caisson/memory_files.h).
+namespace caisson {
+
+CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
+    if (path.find('\0') != std::string::npos) return {};
+    const memory::Lookup found = memory::Find(path);
+    if (found.error != 0 || !found.node || found.node->kind != memory::Kind::File ||
+        !found.node->readable)
+        return {};
+    const std::string& bytes = found.node->bytes;
+    std::size_t at = 0;
+    return ReadWithinLimit(bytes.size(), sizeLimit,
+                           [&](char* into, std::size_t want) -> std::optional<std::size_t> {
+                               const std::size_t got = std::min(want, bytes.size() - at);
+                               std::memcpy(into, bytes.data() + at, got);
+                               at += got;
+                               return got;
+                           });
+}
+
+}  // namespace caisson
