@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,15 +30,16 @@ CollectionRead ReadWithinLimit(std::uint64_t reported, std::uint64_t sizeLimit,
     const std::uint64_t most = sizeLimit + 1;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reported, sizeLimit)) + 1);
+    // Reads go into a chunk left uninitialised, not into zeroed room in
+    // bytes: a small file costs what it holds, not a chunk.
+    const std::unique_ptr<char[]> chunk(new char[kChunk]);
     while (bytes.size() < most) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, most - bytes.size()));
-        const std::size_t had = bytes.size();
-        bytes.resize(had + want);
-        const std::optional<std::size_t> got = readChunk(bytes.data() + had, want);
+        const std::optional<std::size_t> got = readChunk(chunk.get(), want);
         if (!got) return result;
-        bytes.resize(had + *got);
         if (*got == 0) break;
+        bytes.append(chunk.get(), *got);
     }
     if (bytes.size() > sizeLimit) {
         result.status = CollectionStatus::Oversize;
