@@ -40,17 +40,6 @@
     if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
     return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
   }
-  const two = (n) => String(n).padStart(2, '0');
-  function numberText(e) {
-    return e.fileNumbers <= 1 ? two(e.firstFileNumber) : `${two(e.firstFileNumber)}-${two(e.lastFileNumber)}`;
-  }
-  function fitText(e) {
-    if (e.outcome === 'converted') {
-      if (e.holdsNoLevels) return 'no levels';
-      return e.levelTexts > 1 ? `fits in ${e.levelTexts} parts` : 'fits';
-    }
-    return e.outcome === 'oversize' ? 'oversize' : 'unreadable';
-  }
   function fitClass(e) {
     if (e.outcome === 'unreadable') return 'bad';
     return e.holdsNoLevels || e.outcome === 'oversize' ? 'warning' : 'fits';
@@ -130,7 +119,7 @@
       const holding = held && held.entries[i];
       const number = document.createElement('span');
       number.className = 'number';
-      number.textContent = planned ? numberText(planned) : '';
+      number.textContent = planned ? planned.numbers : '';
       const name = document.createElement('span');
       name.className = 'name';
       name.textContent = entry.name;
@@ -139,7 +128,7 @@
       if (planned) {
         const fit = document.createElement('span');
         fit.className = `fit ${fitClass(planned)}`;
-        fit.textContent = fitText(planned);
+        fit.textContent = planned.fit;
         details.append(fit);
         const holds = holdsText(holding);
         if (holds) details.append(`  ·  ${holds}`);
@@ -151,7 +140,7 @@
           details.append(span);
         }
         item.title = `${entry.name}\n${fitExplanation(planned, holding)}`;
-        item.setAttribute('aria-label', `${numberText(planned)} ${entry.name}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
+        item.setAttribute('aria-label', `${planned.numbers} ${entry.name}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
       } else {
         details.textContent = 'reading…';
       }

@@ -137,6 +137,8 @@ val EntryObject(const caisson::PlannedEntry& entry) {
     object.set("name", caisson::ExtractFileName(entry.path));
     object.set("outcome", OutcomeName(entry.outcome));
     object.set("oversize", OversizeName(entry.oversize));
+    object.set("numbers", caisson::NumbersText(entry));
+    object.set("fit", caisson::FitText(entry));
     object.set("firstFileNumber", entry.firstFileNumber);
     object.set("lastFileNumber", entry.LastFileNumber());
     object.set("fileNumbers", entry.fileNumbers);

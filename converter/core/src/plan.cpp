@@ -16,6 +16,27 @@
 
 namespace caisson {
 
+std::string NumbersText(const PlannedEntry& entry) {
+    const auto first = static_cast<unsigned long>(entry.firstFileNumber);
+    if (entry.fileNumbers <= 1) return Format("%02lu", first);
+    return Format("%02lu-%02lu", first, static_cast<unsigned long>(entry.LastFileNumber()));
+}
+
+std::string FitText(const PlannedEntry& entry) {
+    switch (entry.outcome) {
+        case EntryOutcome::Converted:
+            if (entry.HoldsNoLevels()) return "no levels";
+            if (entry.levelTexts > 1)
+                return Format("fits in %lu parts", static_cast<unsigned long>(entry.levelTexts));
+            return "fits";
+        case EntryOutcome::Oversize:
+            return "oversize";
+        case EntryOutcome::Unreadable:
+            break;
+    }
+    return "unreadable";
+}
+
 namespace {
 
 ReportMark MarkOf(EntryOutcome outcome) {

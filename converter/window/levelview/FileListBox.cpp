@@ -536,23 +536,11 @@ void FileListBox::SetSplitMode(bool on) {
 }
 
 QString FileListBox::NumberText(const caisson::PlannedEntry& entry) {
-    if (entry.fileNumbers <= 1) return QString::asprintf("%02zu", entry.firstFileNumber);
-    return QString::asprintf("%02zu-%02zu", entry.firstFileNumber, entry.LastFileNumber());
+    return QString::fromStdString(caisson::NumbersText(entry));
 }
 
 QString FileListBox::FitText(const caisson::PlannedEntry& entry) {
-    switch (entry.outcome) {
-        case caisson::EntryOutcome::Converted:
-            if (entry.HoldsNoLevels()) return QStringLiteral("no levels");
-            if (entry.levelTexts > 1)
-                return QStringLiteral("fits in %1 parts").arg(entry.levelTexts);
-            return QStringLiteral("fits");
-        case caisson::EntryOutcome::Oversize:
-            return QStringLiteral("oversize");
-        case caisson::EntryOutcome::Unreadable:
-            break;
-    }
-    return QStringLiteral("unreadable");
+    return QString::fromStdString(caisson::FitText(entry));
 }
 
 QString FileListBox::NotesText(const caisson::PlannedEntry& entry) {

@@ -68,6 +68,12 @@ struct PlannedEntry {
     bool HoldsNoLevels() const { return outcome == EntryOutcome::Converted && levels == 0; }
 };
 
+// How a list of the collections shows an entry: its file numbers ("03", or
+// "08-11" for a collection in four parts) and its fit ("fits", "fits in 4
+// parts", "no levels", "oversize", "unreadable").
+std::string NumbersText(const PlannedEntry& entry);
+std::string FitText(const PlannedEntry& entry);
+
 // What one file number of the run stands for.
 struct PlannedNumber {
     std::size_t entry = 0;    // the entry it belongs to
