@@ -90,9 +90,8 @@ class ReadAhead {
             std::size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stopping_ || next_ >= count_ || next_ < taken_ + window_;
-                });
+                changed_.wait(
+                    lock, [&] { return stopping_ || next_ >= count_ || next_ < taken_ + window_; });
                 if (stopping_ || next_ >= count_) return;
                 index = next_++;
             }
