@@ -371,6 +371,11 @@ void TestLevels::splitModeDetailsAtThePartLimit() {
     QVERIFY2(shown.startsWith(details + " · "), qPrintable(shown));
     QCOMPARE(List()->model()->index(0, 0).data(FileListBox::NumberRole).toString(),
              details.startsWith("fits in 2") ? QString("00-01") : QString("00"));
+    // As painted: the number, the name, then the fit.
+    const QStringList painted = PaintedTexts(0);
+    QVERIFY2(painted.size() > 2, qPrintable(painted.join('|')));
+    QCOMPARE(painted.mid(0, 3),
+             (QStringList{Numbers().value(0), "c.slc", details.section(" · ", 0, 0)}));
 }
 
 // What the Files list paints, the caption over the pictures and the summary
