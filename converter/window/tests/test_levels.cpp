@@ -142,19 +142,24 @@ class TextRecorder : public QPaintDevice {
     mutable Engine engine_{texts};
 };
 
-// The texts the Files list paints for the entry in row, in their order.
-QStringList PaintedTexts(int row) {
-    const QModelIndex index = List()->model()->index(row, 0);
+// The texts view paints for the item in row, in their order.
+QStringList PaintedTexts(QAbstractItemView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
     QStyleOptionViewItem option;
-    option.initFrom(List());
-    option.widget = List();
-    option.font = List()->font();
-    option.rect = QRect(QPoint(0, 0), List()->visualRect(index).size());
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.rect = QRect(QPoint(0, 0), view->visualRect(index).size());
     TextRecorder recorder;
     QPainter painter(&recorder);
-    List()->itemDelegate()->paint(&painter, option, index);
+    view->itemDelegate()->paint(&painter, option, index);
     painter.end();
     return recorder.texts;
+}
+
+// The texts the Files list paints for the entry in row, in their order.
+QStringList PaintedTexts(int row) {
+    return PaintedTexts(List(), row);
 }
 
 // The file numbers the Files list paints, in list order ("" for an entry
@@ -685,6 +690,10 @@ void TestLevels::sizeUnderAPictureFromItsLongestRow() {
     QCOMPARE(Pane()->Model().index(0).data().toString(), QString("1: 6 × 3"));
     QCOMPARE(Pane()->Model().index(1).data().toString(), QString("2: 7 × 2"));
     QCOMPARE(Pane()->Model().index(2).data().toString(), QString("3: 5 × 2"));
+    // As painted under the pictures: the level's number, then its size.
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 0), (QStringList{"1", "6 × 3"}));
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 1), (QStringList{"2", "7 × 2"}));
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 2), (QStringList{"3", "5 × 2"}));
 }
 
 void TestLevels::viewerStepsThroughLevels() {
