@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <tuple>
 
+#include "caisson/names.h"
 #include "caisson/sysutils.h"
 #include "caisson/writer.h"
 #include "file_primitives.h"
@@ -12,8 +13,8 @@ namespace caisson {
 
 namespace {
 
-constexpr std::string_view kStem = "crates";
-constexpr std::string_view kExtensions[] = {".txt", ".89y", ".9xy"};
+constexpr std::string_view kStem = FileNamePrefix;
+constexpr std::string_view kExtensions[] = {".txt", TI89Extension, TI92PlusExtension};
 
 bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';

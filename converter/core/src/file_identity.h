@@ -21,7 +21,10 @@ struct FileIdentity {
     }
 };
 
-// sysutils_posix.cpp, sysutils_win32.cpp.
-FileIdentity IdentityOf(const std::string& path);
+// resolveMissing false leaves the path of a file that does not exist as it
+// is given: enough when it is only compared with files that exist, and it
+// spares a walk along the path. sysutils_posix.cpp, sysutils_win32.cpp,
+// sysutils_memory.cpp.
+FileIdentity IdentityOf(const std::string& path, bool resolveMissing = true);
 
 }  // namespace caisson

@@ -33,13 +33,15 @@ CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
             ++level;
             continue;
         }
-        for (const char c : text[i]) {
-            if (SquareOf(c) != Square::Unknown) continue;
-            if (summary.unknownCharacters++ == 0) {
-                summary.firstUnknown = c;
-                summary.firstUnknownLevel = static_cast<std::int32_t>(level);
-            }
+        const std::string& row = text[i];
+        auto unknown = std::find_if_not(row.begin(), row.end(), KnownSquare);
+        if (unknown == row.end()) continue;
+        if (summary.unknownCharacters == 0) {
+            summary.firstUnknown = *unknown;
+            summary.firstUnknownLevel = static_cast<std::int32_t>(level);
         }
+        summary.unknownCharacters += static_cast<std::uint64_t>(
+            std::count_if(unknown, row.end(), [](char c) { return !KnownSquare(c); }));
     }
     if (withParts) summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
     summary.splitParts = summary.parts.size();

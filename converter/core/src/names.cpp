@@ -5,7 +5,7 @@
 namespace caisson {
 
 std::string LevelTextStem(std::size_t fileNumber) {
-    return Format("crates%02lu", static_cast<unsigned long>(fileNumber));
+    return std::string(FileNamePrefix) + Format("%02lu", static_cast<unsigned long>(fileNumber));
 }
 
 std::string LevelTextName(std::size_t fileNumber) {

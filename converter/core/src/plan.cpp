@@ -13,6 +13,7 @@
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
 #include "collection_limit.h"
+#include "read_ahead.h"
 
 namespace caisson {
 
@@ -250,14 +251,17 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     }
     std::vector<CollectionContent> collections;
     collections.reserve(paths.size());
+    // Collections are read ahead of the one taken, in parallel where there
+    // are cores, each once.
+    ReadAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
+        return read ? read(paths[i], split) : ReadForRun(paths[i], split);
+    });
     std::size_t numbers = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (progress && !progress(i, paths.size())) return std::nullopt;
+        CollectionContent content = ahead.Take(i);
         // Past the limit the run is refused: counting is all that is left.
-        const bool keepBytes = numbers <= MaxLevelTexts;
-        CollectionContent content =
-            read ? read(paths[i], split) : ReadForRun(paths[i], split, keepBytes);
-        if (!keepBytes) content.levelTexts.clear();
+        if (numbers > MaxLevelTexts) content.levelTexts.clear();
         const std::size_t parts = split ? content.summary.parts.size() : 1;
         numbers += std::max<std::size_t>(1, parts);
         collections.push_back(std::move(content));

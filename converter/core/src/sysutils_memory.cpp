@@ -47,7 +47,7 @@ int FolderWritable(const std::string& key) {
 
 }  // namespace
 
-FileIdentity IdentityOf(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path, bool resolveMissing) {
     FileIdentity identity;
     if (!HoldsNul(path)) {
         const Lookup found = Find(path);
@@ -57,7 +57,7 @@ FileIdentity IdentityOf(const std::string& path) {
             return identity;
         }
     }
-    identity.path = memory::Normal(path);
+    identity.path = resolveMissing ? memory::Normal(path) : path;
     return identity;
 }
 

@@ -24,13 +24,17 @@ namespace caisson {
 const char PathDelim = '/';
 const std::string_view FileNameDelimiters = "/";
 
-FileIdentity IdentityOf(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path, bool resolveMissing) {
     FileIdentity identity;
     struct stat info {};
     if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0) {
         identity.exists = true;
         identity.volume = static_cast<std::uint64_t>(info.st_dev);
         identity.file = static_cast<std::uint64_t>(info.st_ino);
+        return identity;
+    }
+    if (!resolveMissing) {
+        identity.path = path;
         return identity;
     }
     std::error_code error;

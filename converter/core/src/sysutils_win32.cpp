@@ -17,7 +17,7 @@ namespace caisson {
 const char PathDelim = '\\';
 const std::string_view FileNameDelimiters = "\\/:";
 
-FileIdentity IdentityOf(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path, bool resolveMissing) {
     FileIdentity identity;
     const std::optional<std::wstring> name = win32::WidePath(path);
     if (!name) {
@@ -38,6 +38,10 @@ FileIdentity IdentityOf(const std::string& path) {
             identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
             return identity;
         }
+    }
+    if (!resolveMissing) {
+        identity.path = path;
+        return identity;
     }
     // Names that differ only in case or spelling (a\..\b, C:b) name one file.
     std::wstring full = *name;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,16 @@ class Child {
 
     Child(pid_t pid, int reader, std::size_t bound) : pid_(pid), reader_(reader), bound_(bound) {
         ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) | O_NONBLOCK);
+#ifdef SYS_pidfd_open
+        // Readable once calcwrap has ended, so that its end is seen at once;
+        // without it (a kernel before 5.3) the looks below find it.
+        process_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+#endif
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (process_ >= 0) ::close(process_);
     }
 
     // Reads calcwrap's output until calcwrap ends (Exited; also when it
@@ -130,8 +141,11 @@ class Child {
             const auto wait = std::min<std::chrono::nanoseconds>(pause, deadline - now);
             const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
                                    static_cast<long>(wait.count() % 1'000'000'000)};
-            pollfd fd{reader_, POLLIN, 0};
-            const int ready = ::ppoll(&fd, reader_ >= 0 ? 1 : 0, &timeout, nullptr);
+            pollfd fds[2];
+            nfds_t watched = 0;
+            if (reader_ >= 0) fds[watched++] = {reader_, POLLIN, 0};
+            if (process_ >= 0) fds[watched++] = {process_, POLLIN, 0};
+            const int ready = ::ppoll(fds, watched, &timeout, nullptr);
             if (ready > 0 && Read()) {
                 pause = std::chrono::microseconds{100};
             } else {
@@ -157,8 +171,12 @@ class Child {
         return 0;
     }
 
-    const std::string& printed() const { return printed_; }
-    std::uintmax_t dropped() const { return dropped_; }
+    const std::string& printed() const {
+        return printed_;
+    }
+    std::uintmax_t dropped() const {
+        return dropped_;
+    }
 
   private:
     bool HasEnded() {
@@ -191,7 +209,8 @@ class Child {
     }
 
     pid_t pid_;
-    int reader_;  // -1 at the pipe's end
+    int process_ = -1;  // calcwrap's process descriptor, or -1
+    int reader_;        // -1 at the pipe's end
     std::size_t bound_;
     std::string printed_;
     std::uintmax_t dropped_ = 0;

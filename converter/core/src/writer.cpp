@@ -9,9 +9,15 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
                                   const std::vector<std::string>& collectionPaths) {
     std::vector<FileIdentity> collections;
     collections.reserve(collectionPaths.size());
-    for (const std::string& path : collectionPaths) collections.push_back(IdentityOf(path));
+    bool collectionMissing = false;
+    for (const std::string& path : collectionPaths) {
+        collections.push_back(IdentityOf(path));
+        collectionMissing = collectionMissing || !collections.back().exists;
+    }
     for (const Output& output : outputs) {
-        const FileIdentity identity = IdentityOf(output.path);
+        // An output that does not exist can be a collection only by a path
+        // that does not exist either; resolving it is needed only then.
+        const FileIdentity identity = IdentityOf(output.path, collectionMissing);
         for (std::size_t i = 0; i < collections.size(); ++i) {
             if (collections[i] == identity) {
                 throw ERunRefused("The " + output.what + " " + output.path +

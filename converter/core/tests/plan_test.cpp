@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,54 @@ TEST(Plan, SummariesAloneGiveTheSameNumbers) {
         EXPECT_FALSE(shown.withBytes);
         EXPECT_EQ(shown.ReportLines(), made.ReportLines());
         EXPECT_EQ(shown.LevelTextNumbers(), made.LevelTextNumbers());
+    }
+}
+
+// Collections are read ahead on worker threads: still each exactly once, in
+// the plan in list order, with a reading error or a cancel reaching the
+// caller.
+TEST(PlanMake, ReadsEachCollectionOnceWhateverEndsIt) {
+    Lines entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(i % 3 == 0 ? "small" : "two");
+    entries[31] = "throws";
+    for (const char* ending : {"whole", "cancel", "throw"}) {
+        SCOPED_TRACE(ending);
+        std::mutex mutex;
+        std::map<std::string, int> reads;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            paths.push_back(entries[i] + "#" + std::to_string(i));
+        if (std::string(ending) != "throw") paths[31] = "small#31";
+        const CollectionReader read = [&](const std::string& path, bool split) {
+            {
+                const std::lock_guard lock(mutex);
+                ++reads[path];
+            }
+            const std::string name = path.substr(0, path.find('#'));
+            if (name == "throws") throw std::runtime_error("cannot read " + path);
+            CollectionContent content = Read(name, split);
+            content.path = path;
+            return content;
+        };
+        const PlanProgress progress = [&](std::size_t done, std::size_t) {
+            return std::string(ending) != "cancel" || done < 20;
+        };
+        if (std::string(ending) == "throw") {
+            EXPECT_THROW(PlanMake(paths, true, progress, read), std::runtime_error);
+        } else {
+            const std::optional<Plan> plan = PlanMake(paths, true, progress, read);
+            EXPECT_EQ(plan.has_value(), std::string(ending) == "whole");
+            if (plan) {
+                ASSERT_EQ(plan->entries.size(), paths.size());
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                    EXPECT_EQ(plan->entries[i].path, paths[i]);
+                EXPECT_EQ(plan->numbers.size(), 15u + 2 * 25u);
+            }
+        }
+        for (const auto& [path, times] : reads) EXPECT_EQ(times, 1) << path;
+        if (std::string(ending) == "whole") {
+            EXPECT_EQ(reads.size(), paths.size());
+        }
     }
 }
 

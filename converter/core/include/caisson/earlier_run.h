@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/names.h"
 #include "caisson/plan.h"
 
 namespace caisson {
@@ -22,7 +23,7 @@ bool IsRunFileName(std::string_view name);
 // The names of the files a plan writes in its folder: its level texts and,
 // when calcwrap runs, the calculator file of each (with calculatorExtension).
 std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles,
-                                          std::string_view calculatorExtension = ".89y");
+                                          std::string_view calculatorExtension = TI89Extension);
 
 // The regular files in folder with a run's names (IsRunFileName) that are
 // not among planned, ordered by file number, then name. A symbolic link or

@@ -8,6 +8,13 @@
 
 namespace caisson {
 
+// What every name starts with; the file number follows, at least two digits.
+inline constexpr std::string_view FileNamePrefix = "crates";
+
+// The extensions of the calculator files calcwrap makes: -89 and -92.
+inline constexpr std::string_view TI89Extension = ".89y";
+inline constexpr std::string_view TI92PlusExtension = ".9xy";
+
 // "crates%02d": crates00 ... crates99, crates100 ... crates255.
 std::string LevelTextStem(std::size_t fileNumber);
 
@@ -16,6 +23,6 @@ std::string LevelTextName(std::size_t fileNumber);
 
 // The stem and extension (with its dot): what calcwrap writes beside the
 // level text, crates00.89y for a TI-89.
-std::string CalculatorFileName(std::size_t fileNumber, std::string_view extension = ".89y");
+std::string CalculatorFileName(std::size_t fileNumber, std::string_view extension = TI89Extension);
 
 }  // namespace caisson

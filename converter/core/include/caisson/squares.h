@@ -11,6 +11,8 @@
 // Any other byte is a character the game does not know. The converter copies
 // rows unchanged whatever they hold; this only tells the user.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace caisson {
@@ -47,6 +49,20 @@ constexpr Square SquareOf(char c) {
         default:
             return Square::Unknown;
     }
+}
+
+// The bytes the game knows, by value: SquareOf is not Unknown.
+inline constexpr std::array<bool, 256> KnownSquares = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = SquareOf(static_cast<char>(byte)) != Square::Unknown;
+    return table;
+}();
+
+// Whether the game knows the byte c, by a table: for loops over every byte
+// of a collection.
+constexpr bool KnownSquare(char c) {
+    return KnownSquares[static_cast<unsigned char>(c)];
 }
 
 }  // namespace caisson

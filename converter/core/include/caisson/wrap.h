@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/names.h"
+
 namespace caisson {
 
 // Where calcwrap is, or where it was sought in vain.
@@ -73,14 +75,15 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
 // folder is a regular file of n bytes: empty when so, else a line that says
 // what is wrong.
 std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
-                                const std::string& folder, std::string_view extension = ".89y");
+                                const std::string& folder,
+                                std::string_view extension = TI89Extension);
 
 // Judges a calcwrap that ended by itself with exitStatus after working on
 // the level text fileNumber in folder; outcome.message holds what it said
 // (CalcwrapMessage). Status 0 is ok when CheckCalculatorFile finds the file
 // it reported (with extension); a failure that said nothing gets a message.
 void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
-                       const std::string& folder, std::string_view extension = ".89y");
+                       const std::string& folder, std::string_view extension = TI89Extension);
 
 struct CalculatorFile {
     std::size_t fileNumber = 0;

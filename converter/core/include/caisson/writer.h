@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/names.h"
 #include "caisson/plan.h"
 #include "caisson/strings.h"
 #include "caisson/sysutils.h"
@@ -40,7 +41,7 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
 // of it (with calculatorExtension).
 std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
                                    bool calculatorFiles,
-                                   std::string_view calculatorExtension = ".89y");
+                                   std::string_view calculatorExtension = TI89Extension);
 
 // Called before each file number is written with the numbers done and the
 // numbers in all; returning false stops the run there.
