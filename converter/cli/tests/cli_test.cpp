@@ -192,26 +192,33 @@ TEST_F(CaissonCli, RefusesARunThatWouldOverwriteACollection) {
 
 // In split mode the parts of a collection take the file numbers after its
 // first, and a skipped entry keeps one number: a part whose level text is a
-// listed collection refuses the run as a whole.
+// listed collection refuses the run as a whole. That holds also for a listed
+// collection the run skips, whose number only the parts reach.
 TEST_F(CaissonCli, RefusesASplitRunWhosePartWouldOverwriteACollection) {
     WriteFile(dir / "sets/two.slc", caisson::testing::SizedLevels({40000, 40000}).collection);
-    WriteFile(dir / "sets/huge.slc", caisson::testing::SizedLevels({70000}).collection);
+    const std::string huge = caisson::testing::SizedLevels({70000}).collection;
+    WriteFile(dir / "sets/huge.slc", huge);
     struct Case {
         const char* name;
         Args entries;        // the listed collections, out/cratesNN.txt among them
         const char* listed;  // that one
+        bool oversize;       // it holds a level too large for a level text
     };
     // clang-format off
     const Case cases[] = {
-        {"part 2 of the first entry",       {"sets/two.slc", "out/crates01.txt"}, "out/crates01.txt"},
-        {"after an unreadable entry",       {"sets/missing.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt"},
-        {"after an oversize entry",         {"sets/huge.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt"},
-        {"after both, behind another part", {"sets/missing.slc", "sets/huge.slc", "sets/two.slc", "sets/first.slc", "sets/two.slc", "out/crates03.txt"}, "out/crates03.txt"},
+        {"part 2 of the first entry",       {"sets/two.slc", "out/crates01.txt"}, "out/crates01.txt", false},
+        {"after an unreadable entry",       {"sets/missing.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt", false},
+        {"after an oversize entry",         {"sets/huge.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt", false},
+        {"after both, behind another part", {"sets/missing.slc", "sets/huge.slc", "sets/two.slc", "sets/first.slc", "sets/two.slc", "out/crates03.txt"}, "out/crates03.txt", false},
+        {"skipped, after an unreadable entry", {"sets/missing.slc", "sets/two.slc", "out/crates02.txt"}, "out/crates02.txt", true},
+        {"skipped, before the parts",       {"out/crates02.txt", "sets/missing.slc", "sets/two.slc"}, "out/crates02.txt", true},
+        {"skipped, both before the parts",  {"sets/huge.slc", "out/crates03.txt", "sets/missing.slc", "sets/two.slc"}, "out/crates03.txt", true},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir / c.listed, NumberedLevels(2));
+        const std::string content = c.oversize ? huge : NumberedLevels(2);
+        WriteFile(dir / c.listed, content);
         Args args{"--split", "-b", "crates", "out"};
         args.insert(args.end(), c.entries.begin(), c.entries.end());
         const ProgramResult result = Run(args);
@@ -220,7 +227,7 @@ TEST_F(CaissonCli, RefusesASplitRunWhosePartWouldOverwriteACollection) {
         EXPECT_EQ(result.err, std::string("caisson-cli: The level text out/") + (c.listed + 4) +
                                   " would overwrite the collection " + c.listed + "\n");
         EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{c.listed + 4});
-        EXPECT_EQ(ReadFile(dir / c.listed), NumberedLevels(2));
+        EXPECT_EQ(ReadFile(dir / c.listed), content);
         EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"out", "sets"}));
         ::unlink((dir / c.listed).c_str());
     }

@@ -189,6 +189,8 @@ TEST(MakeRecordTest, BatchLinesFollowTheLastMakeOfTheSameList) {
     const TStringList changed{"a.slc", "big.slc", "d.slc"};
     EXPECT_EQ(BatchFileNumbers(made, same), (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(BatchFileNumbers(made, changed), (std::vector<std::size_t>{0, 1, 2}));
+    const TStringList shorter{"a.slc", "big.slc"};  // the start of the Make's list
+    EXPECT_EQ(BatchFileNumbers(made, shorter), (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(BatchFileNumbers(std::nullopt, same), (std::vector<std::size_t>{0, 1, 2}));
 }
 

@@ -125,6 +125,21 @@ void TestBatch::makeFollowsTheListAsItIsNow() {
     Open({dir + "/c.slc"});  // a big d c: as many entries as the Make had
     Click("ToolButton4");
     QCOMPARE(Text(Form1->Memo2), BatchText(4));
+
+    // A Make of this list, then its last entry removed: what is left is the
+    // start of the Make's list, and still not that list.
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), std::string("calcwrap -89 DAT crates00.txt crates00\r\n"
+                                             "calcwrap -89 DAT crates02.txt crates02\r\n"
+                                             "calcwrap -89 DAT crates03.txt crates03\r\n"));
+    Form1->ListBox1->setCurrentRow(3);
+    remove->trigger();  // a big d
+    QCOMPARE(Entries(),
+             (std::vector<std::string>{dir + "/a.slc", dir + "/big.slc", dir + "/d.slc"}));
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2), BatchText(3));
 }
 
 void TestBatch::save_data() {

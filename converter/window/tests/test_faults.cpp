@@ -159,6 +159,23 @@ void TestFaults::makeRefusesToOverwriteACollection() {
     QCOMPARE(Form1->Memo1->toPlainText(), QString("earlier report"));
     QCOMPARE(FolderNames(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
     QCOMPARE(ReadFile(folder + "/crates01.txt"), Collection(2, 2));
+
+    // After a Make elsewhere, whose summary the Info page shows, the refused
+    // run leaves no summary beside its error: that one told of another run.
+    TempFolder elsewhere;
+    vcl::seam::AnswerFolder(Path(elsewhere));
+    Click("ToolButton6");
+    QCOMPARE(vcl::seam::TakeRequests().size(), std::size_t{1});  // the folder
+    QVERIFY(Form1->Summary1->isVisible());
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    vcl::seam::AnswerFolder(folder);
+    Click("ToolButton6");
+    const auto refused = vcl::seam::TakeRequests();
+    QCOMPARE(refused.size(), std::size_t{2});  // the folder, the error
+    QCOMPARE(refused[1].text, requests[2].text);
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
+    QVERIFY(!Form1->Summary1->isVisible());
+    QCOMPARE(FolderNames(folder), (std::set<std::string>{"a.slc", "crates01.txt"}));
 }
 
 QTEST_MAIN(TestFaults)

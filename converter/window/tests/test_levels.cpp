@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QImage>
 #include <QListView>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
+#include <climits>
 #include <filesystem>
 
 #include "fixture.h"
@@ -81,10 +83,97 @@ QString Details(int row) {
     return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
 }
 
+// A paint device that keeps the texts painted on it, in order, and draws
+// nothing.
+class TextRecorder : public QPaintDevice {
+  public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+            case PdmHeight:
+                return 2000;
+            case PdmWidthMM:
+            case PdmHeightMM:
+                return 500;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+  private:
+    class Engine : public QPaintEngine {
+      public:
+        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), texts_(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPoints(const QPointF*, int) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts_ << item.text(); }
+        Type type() const override { return User; }
+
+      private:
+        QStringList& texts_;
+    };
+    mutable Engine engine_{texts};
+};
+
+// The texts view paints for the item in row, in their order.
+QStringList PaintedTexts(QAbstractItemView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.rect = QRect(QPoint(0, 0), view->visualRect(index).size());
+    TextRecorder recorder;
+    QPainter painter(&recorder);
+    view->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return recorder.texts;
+}
+
+// The texts the Files list paints for the entry in row, in their order.
+QStringList PaintedTexts(int row) {
+    return PaintedTexts(List(), row);
+}
+
+// The file numbers the Files list paints, in list order ("" for an entry
+// whose number is not known yet). The number is painted first, before the
+// file's name; where the painted number is not the entry's NumberRole, the
+// difference stands in its place.
 QStringList Numbers() {
     QStringList numbers;
-    for (int row = 0; row < List()->count(); ++row)
-        numbers << List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
+    for (int row = 0; row < List()->count(); ++row) {
+        const QString role =
+            List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
+        const QString painted = role.isEmpty() ? QString() : PaintedTexts(row).value(0);
+        numbers << (painted == role ? role : "painted " + painted + " for " + role);
+    }
     return numbers;
 }
 
@@ -287,6 +376,11 @@ void TestLevels::splitModeDetailsAtThePartLimit() {
     QVERIFY2(shown.startsWith(details + " · "), qPrintable(shown));
     QCOMPARE(List()->model()->index(0, 0).data(FileListBox::NumberRole).toString(),
              details.startsWith("fits in 2") ? QString("00-01") : QString("00"));
+    // As painted: the number, the name, then the fit.
+    const QStringList painted = PaintedTexts(0);
+    QVERIFY2(painted.size() > 2, qPrintable(painted.join('|')));
+    QCOMPARE(painted.mid(0, 3),
+             (QStringList{Numbers().value(0), "c.slc", details.section(" · ", 0, 0)}));
 }
 
 // What the Files list paints, the caption over the pictures and the summary
@@ -304,12 +398,7 @@ void TestLevels::numbersCaptionAndSummaryAgreeWithMake() {
     WriteFile(huge, "<LevelCollection><Level Id=\"1\"><L>" + std::string(66000, '#') +
                         "</L></Level>\n</LevelCollection>");
     Open({big, small, huge});
-    auto numbers = [] {
-        QStringList painted;
-        for (int row = 0; row < List()->count(); ++row)
-            painted << List()->model()->index(row, 0).data(FileListBox::NumberRole).toString();
-        return painted;
-    };
+    auto numbers = [] { return Numbers(); };
     auto caption = [](int row) {
         Select(row);
         return Pane()->Caption->text();
@@ -601,6 +690,10 @@ void TestLevels::sizeUnderAPictureFromItsLongestRow() {
     QCOMPARE(Pane()->Model().index(0).data().toString(), QString("1: 6 × 3"));
     QCOMPARE(Pane()->Model().index(1).data().toString(), QString("2: 7 × 2"));
     QCOMPARE(Pane()->Model().index(2).data().toString(), QString("3: 5 × 2"));
+    // As painted under the pictures: the level's number, then its size.
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 0), (QStringList{"1", "6 × 3"}));
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 1), (QStringList{"2", "7 × 2"}));
+    QCOMPARE(PaintedTexts(Pane()->Thumbnails, 2), (QStringList{"3", "5 × 2"}));
 }
 
 void TestLevels::viewerStepsThroughLevels() {

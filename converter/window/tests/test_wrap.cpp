@@ -155,24 +155,31 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
 }
 
 void TestWrap::cancel_data() {
+    QTest::addColumn<bool>("split");
     QTest::addColumn<int>("cancelAt");  // the step at which the user cancels
     QTest::addColumn<std::vector<std::string>>("files");
     QTest::addColumn<QString>("summary");
     // Steps: one per collection read (a.slc, c.slc), one per level text
-    // written, then one per calculator file.
+    // written, then one per calculator file. In split mode the reading counts
+    // the parts: cancelled then, the run was stopped, not failed.
     QTest::newRow("while reading")
-        << 1 << std::vector<std::string>{}
+        << false << 1 << std::vector<std::string>{}
+        << QString(
+               "0 level texts written to %1.\n"
+               "Cancelled: what was written before stays; nothing is half-written.");
+    QTest::newRow("split, while reading")
+        << true << 1 << std::vector<std::string>{}
         << QString(
                "0 level texts written to %1.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while converting")
-        << 3 << std::vector<std::string>{"crates00.txt"}
+        << false << 3 << std::vector<std::string>{"crates00.txt"}
         << QString(
                "1 level text written to %1.\n"
                "1 collection holds characters the game does not know: a.slc.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
     QTest::newRow("while wrapping")
-        << 5 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
+        << false << 5 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
         << QString(
                "2 level texts written to %1.\n1 calculator file made.\n"
                "2 collections hold characters the game does not know: a.slc, c.slc.\n"
@@ -180,11 +187,13 @@ void TestWrap::cancel_data() {
 }
 
 void TestWrap::cancel() {
+    QFETCH(bool, split);
     QFETCH(int, cancelAt);
     QFETCH(std::vector<std::string>, files);
     QFETCH(QString, summary);
     Sets sets;
     Open({sets.paths[0], sets.paths[2]});
+    Form1->SplitLargeCollections1->setChecked(split);
     vcl::seam::AnswerFolder(sets.out);
     vcl::seam::CancelProgressAt(static_cast<std::size_t>(cancelAt));
     Click("ToolButton7");
