@@ -99,6 +99,9 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
         const WriteOutcome written =
             WritePlan(record.plan, request.folder, report, goOn(MakeStep::Writing),
                       [&record](std::size_t n) { record.numbersDone = n + 1; });
+        // The record keeps no copy of what was written; the calcwraps that
+        // follow start faster from a smaller process, too.
+        record.plan.ReleaseBytes();
         record.complete = written.complete;
         record.cancelled = written.cancelled;
         if (!record.complete) return record;
@@ -108,6 +111,7 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
             batch.SaveToFile(ForceExtension(*request.batchFile, ".bat"));
         }
     } catch (...) {
+        record.plan.ReleaseBytes();
         record.error = std::current_exception();
         return record;
     }

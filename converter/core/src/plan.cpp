@@ -116,6 +116,11 @@ std::optional<std::string> Plan::NameClashWarning() const {
     return caisson::NameClashWarning(LevelTextNumbers());
 }
 
+void Plan::ReleaseBytes() {
+    for (PlannedNumber& number : numbers) std::string().swap(number.bytes);
+    withBytes = false;
+}
+
 std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& written) {
     constexpr std::size_t kFirstClash = 100;
     if (written.empty() || written.back() < kFirstClash) return std::nullopt;

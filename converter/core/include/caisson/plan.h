@@ -108,6 +108,9 @@ struct Plan {
     std::vector<std::string> BatchLines() const;
     // NameClashWarning(LevelTextNumbers()).
     std::optional<std::string> NameClashWarning() const;
+    // Drops the level texts' bytes (withBytes becomes false): once they are
+    // written, a plan kept as a record of the run needs none of them.
+    void ReleaseBytes();
 };
 
 // The warning for a run that writes the level texts numbered
