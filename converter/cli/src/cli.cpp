@@ -137,6 +137,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return kExitUsage;
         }
         request.calcwrap = calcwrap.program;
+        // Nothing here watches the wraps one by one: several calcwraps run
+        // at once, one per core (the core caps it), the report in order.
+        request.concurrentWraps = 4;
     }
 
     // Old files beside the new ones read as part of this run.

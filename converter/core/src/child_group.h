@@ -1,15 +1,20 @@
 #pragma once
-// The process group of the child program running now (calcwrap), for the
-// termination signal handler: it ends that group before the program ends,
-// so that no child outlives it. One group at a time; 0 means none.
+// The process groups of the child programs running now (calcwraps), for the
+// termination signal handler: it ends those groups before the program ends,
+// so that no child outlives it. Up to kMostChildGroups at a time.
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 namespace caisson {
 
-// Remembers group unless another one is remembered already.
-void RememberChildGroup(pid_t group);
-// Forgets group if it is the one remembered.
+// More than the workers that wrap at once (WorkAhead::kMostWorkers).
+inline constexpr std::size_t kMostChildGroups = 8;
+
+// Remembers group; false when kMostChildGroups are remembered already.
+bool RememberChildGroup(pid_t group);
+// Forgets group if it is remembered.
 void ForgetChildGroup(pid_t group);
 
 }  // namespace caisson

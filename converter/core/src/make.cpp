@@ -6,6 +6,7 @@
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
 #include "caisson/names.h"
+#include "work_ahead.h"
 
 namespace caisson {
 
@@ -122,14 +123,23 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     const auto wrapping = goOn(MakeStep::Wrapping);
     WrapLimits limits;
     limits.cancel = request.cancel;
-    for (std::size_t n : numbers) {
+    const bool together =
+        request.concurrentWraps > 1 && !request.progress && !request.cancel && !request.runWrap;
+    WorkAhead<WrapOutcome> wraps(
+        numbers.size(),
+        [&](std::size_t i) {
+            return request.runWrap
+                       ? request.runWrap(*request.calcwrap, numbers[i], request.folder, limits)
+                       : WrapLevelText(*request.calcwrap, numbers[i], request.folder, limits);
+        },
+        together ? request.concurrentWraps : 0);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::size_t n = numbers[i];
         if (!wrapping(record.wraps.size(), numbers.size())) {
             record.cancelled = true;
             break;
         }
-        WrapOutcome outcome = request.runWrap
-                                  ? request.runWrap(*request.calcwrap, n, request.folder, limits)
-                                  : WrapLevelText(*request.calcwrap, n, request.folder, limits);
+        WrapOutcome outcome = wraps.Take(i);
         if (outcome.cancelled) {
             // Not a failure of calcwrap's: the user stopped the run.
             record.cancelled = true;

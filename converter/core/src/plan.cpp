@@ -13,7 +13,7 @@
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
 #include "collection_limit.h"
-#include "read_ahead.h"
+#include "work_ahead.h"
 
 namespace caisson {
 
@@ -258,7 +258,7 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     collections.reserve(paths.size());
     // Collections are read ahead of the one taken, in parallel where there
     // are cores, each once.
-    ReadAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
+    WorkAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
         return read ? read(paths[i], split) : ReadForRun(paths[i], split);
     });
     std::size_t numbers = 0;

@@ -57,13 +57,15 @@ namespace {
 char g_temporaryPath[PATH_MAX + 1];
 std::atomic<bool> g_temporaryArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-std::atomic<pid_t> g_childGroup{0};
+std::atomic<pid_t> g_childGroups[kMostChildGroups] = {};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     // Only async-signal-safe calls here.
     if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
-    if (const pid_t group = g_childGroup.load(); group > 0) ::kill(-group, SIGTERM);
+    for (const std::atomic<pid_t>& slot : g_childGroups) {
+        if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGTERM);
+    }
     ::signal(signal, SIG_DFL);
     // Pending until the handler returns, then ends the program as the
     // signal does by default.
@@ -177,13 +179,19 @@ void DiscardTemporary(TemporaryFile& temp) noexcept {
     DisarmTemporary();
 }
 
-void RememberChildGroup(pid_t group) {
-    pid_t none = 0;
-    g_childGroup.compare_exchange_strong(none, group);
+bool RememberChildGroup(pid_t group) {
+    for (std::atomic<pid_t>& slot : g_childGroups) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, group)) return true;
+    }
+    return false;
 }
 
 void ForgetChildGroup(pid_t group) {
-    g_childGroup.compare_exchange_strong(group, 0);
+    for (std::atomic<pid_t>& slot : g_childGroups) {
+        pid_t same = group;
+        if (slot.compare_exchange_strong(same, 0)) return;
+    }
 }
 
 void InstallSignalHandling() {

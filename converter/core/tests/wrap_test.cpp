@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "caisson/make.h"
+#include "caisson/report.h"
 #include "caisson/sysutils.h"
+#include "testing/collections.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
 
@@ -26,6 +29,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::TextFromChildWithFileLimit;
 using testing::WriteFile;
+using Lines = std::vector<std::string>;
 
 constexpr const char* kBanner =
     "\nCalcWrap v1.05 - Aldine Tools Suite v0.99.10\nAug  1 2001 00:58:30\n\n";
@@ -373,6 +377,84 @@ TEST(Wrap, ATerminationSignalEndsCalcwrapsGroup) {
         const std::vector<pid_t> pids = ReadPids(dest / "pids");
         ASSERT_EQ(pids.size(), 2u);
         for (pid_t child : pids) EXPECT_FALSE(StillRuns(child)) << child;
+        ::kill(-pids[0], SIGKILL);
+    }
+}
+
+// A Make over four collections into dest with calcwrap (the program at
+// calcwrap), up to two calcwraps at once as caisson-cli runs them.
+MakeRecord MakeWrappingTwoAtOnce(const TempDir& sets, const TempDir& dest,
+                                 const std::string& calcwrap, TStrings& report) {
+    MakeRequest request;
+    for (const char* name : {"a.slc", "b.slc", "c.slc", "d.slc"}) {
+        WriteFile(sets / name, testing::Collection(1, 2));
+        request.entries.push_back(sets / name);
+    }
+    request.folder = dest.path();
+    request.calcwrap = calcwrap;
+    request.concurrentWraps = 2;
+    return MakeFiles(request, report);
+}
+
+// Several calcwraps at once: each level text is wrapped once, and the report
+// still follows the files' order, a failed one in its place. The first one
+// waits for the second to start, so it fails when they run one by one.
+TEST(Wrap, CalcwrapsRunTogetherReportInOrder) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+    TempDir bin, sets, dest;
+    WriteProgram(bin / "calcwrap",
+                 "#!/bin/sh\n"
+                 ": > \"started-$4\"\n"
+                 "if [ \"$4\" = crates00 ]; then\n"
+                 "  i=0\n"
+                 "  while [ ! -e started-crates01 ] && [ $i -lt 1000 ]; do\n"
+                 "    sleep 0.01; i=$((i + 1))\n"
+                 "  done\n"
+                 "  [ -e started-crates01 ] || { echo 'ran alone' >&2; exit 1; }\n"
+                 "fi\n"
+                 "[ \"$4\" = crates02 ] && { echo 'no room' >&2; exit 1; }\n" +
+                     std::string(kWrites));
+    TStringList report;
+    const MakeRecord made = MakeWrappingTwoAtOnce(sets, dest, bin / "calcwrap", report);
+    ASSERT_EQ(made.wraps.size(), 4u);
+    std::vector<bool> ok;
+    for (const CalculatorFile& wrap : made.wraps) ok.push_back(wrap.outcome.ok);
+    EXPECT_EQ(ok, (std::vector<bool>{true, true, false, true}));
+    const Lines lines = report.lines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(Lines(lines.begin() + 5, lines.end()),
+              (Lines{"5 bytes written to crates00.89y", "5 bytes written to crates01.89y",
+                     "no room", "5 bytes written to crates03.89y"}));
+}
+
+// A termination signal during a Make that runs calcwraps together ends every
+// running calcwrap's group, not only the first.
+TEST(Wrap, ATerminationSignalEndsEveryRunningCalcwrap) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+    TempDir bin, sets, dest;
+    WriteProgram(bin / "calcwrap",
+                 "#!/bin/sh\nsleep 60 &\n"
+                 "echo \"$$ $!\" > \"pids-$4.new\" && mv \"pids-$4.new\" \"pids-$4\"\n"
+                 "wait\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        InstallSignalHandling();
+        TStringList report;
+        MakeWrappingTwoAtOnce(sets, dest, bin / "calcwrap", report);
+        ::_exit(0);
+    }
+    const bool started = AppearsIn(dest / "pids-crates00") && AppearsIn(dest / "pids-crates01");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    for (const char* name : {"pids-crates00", "pids-crates01"}) {
+        const std::vector<pid_t> pids = ReadPids(dest / name);
+        ASSERT_EQ(pids.size(), 2u) << name;
+        for (pid_t child : pids) EXPECT_FALSE(StillRuns(child)) << name << " " << child;
         ::kill(-pids[0], SIGKILL);
     }
 }

@@ -47,6 +47,12 @@ struct MakeRequest {
     MakeProgress progress;
     // Set from another thread, it ends the running calcwrap and the run.
     const std::atomic<bool>* cancel = nullptr;
+    // How many calcwraps may run at once. More than one only for a run that
+    // nothing watches or cancels step by step (no progress, cancel or
+    // runWrap), as caisson-cli's: a calcwrap started ahead could be neither
+    // announced nor called back. No more run at once than the machine has
+    // cores, nor than four. The report keeps the order of the files.
+    std::size_t concurrentWraps = 1;
     // How one calcwrap is run and waited for: WrapLevelText by default. The
     // window waits for it with its events flowing.
     std::function<WrapOutcome(const std::string& calcwrap, std::size_t fileNumber,

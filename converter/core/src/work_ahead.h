@@ -1,12 +1,14 @@
 #pragma once
-// Reading the collections of a run a few at a time on worker threads, while
-// the run takes them one by one in list order. Inside the core only.
+// Work on a run's items (reading its collections, wrapping its level texts)
+// a few at a time on worker threads, while the run takes the results one by
+// one in order. Inside the core only.
 //
-// Each item is read exactly once, by one worker; at most `window` items are
-// read and not yet taken, so memory stays bounded however long the list.
-// Where the core is built without threads (CAISSON_READ_THREADS undefined:
-// the WebAssembly module and the in-memory core of the fuzz targets) Take
-// reads the item itself, on the caller's thread.
+// Each item is worked on exactly once, by one worker; at most two items per
+// worker are done and not yet taken, so memory stays bounded however long
+// the list. With no workers asked for, or where the core is built without
+// threads (CAISSON_WORKER_THREADS undefined: the WebAssembly module and the
+// in-memory core of the fuzz targets), Take works on the item itself, on the
+// caller's thread.
 
 #include <cstddef>
 #include <exception>
@@ -14,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#ifdef CAISSON_READ_THREADS
+#ifdef CAISSON_WORKER_THREADS
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -24,26 +26,36 @@
 namespace caisson {
 
 template <typename Item>
-class ReadAhead {
+class WorkAhead {
   public:
-    using Reader = std::function<Item(std::size_t index)>;
+    using Work = std::function<Item(std::size_t index)>;
 
-    ReadAhead(std::size_t count, Reader read) : count_(count), read_(std::move(read)) {
-#ifdef CAISSON_READ_THREADS
-        if (count_ < 2) return;  // a thread would only add its start
+    // At most this many workers: one per core up to it.
+    static constexpr std::size_t kMostWorkers = 4;
+
+    // Works on items 0 to count - 1 with work, on up to mostWorkers threads
+    // (no more than the cores, nor kMostWorkers); 0 works on each in Take.
+    // work may be called from several threads at once, each call for
+    // another index.
+    WorkAhead(std::size_t count, Work work, std::size_t mostWorkers = kMostWorkers)
+        : count_(count), work_(std::move(work)) {
+#ifdef CAISSON_WORKER_THREADS
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t workers = std::min({cores, count_, kMaxWorkers});
+        const std::size_t workers = std::min({cores, count_, mostWorkers, kMostWorkers});
+        if (workers == 0 || count_ < 2) return;  // a thread would only add its start
         window_ = 2 * workers;
         slots_.resize(count_);
-        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
+#else
+        (void)mostWorkers;
 #endif
     }
 
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
+    WorkAhead(const WorkAhead&) = delete;
+    WorkAhead& operator=(const WorkAhead&) = delete;
 
-    ~ReadAhead() {
-#ifdef CAISSON_READ_THREADS
+    ~WorkAhead() {
+#ifdef CAISSON_WORKER_THREADS
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -53,10 +65,10 @@ class ReadAhead {
 #endif
     }
 
-    // The item at index, read; index rises by one from 0 with each call.
-    // Rethrows what reading it threw.
+    // The item at index, done; index rises by one from 0 with each call.
+    // Rethrows what working on it threw.
     Item Take(std::size_t index) {
-#ifdef CAISSON_READ_THREADS
+#ifdef CAISSON_WORKER_THREADS
         if (!workers_.empty()) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return slots_[index].done; });
@@ -69,23 +81,21 @@ class ReadAhead {
             return std::move(*slot.item);
         }
 #endif
-        return read_(index);
+        return work_(index);
     }
 
   private:
     std::size_t count_;
-    Reader read_;
+    Work work_;
 
-#ifdef CAISSON_READ_THREADS
-    static constexpr std::size_t kMaxWorkers = 4;
-
+#ifdef CAISSON_WORKER_THREADS
     struct Slot {
         bool done = false;
         std::optional<Item> item;
         std::exception_ptr error;
     };
 
-    void Work() {
+    void Run() {
         for (;;) {
             std::size_t index = 0;
             {
@@ -97,7 +107,7 @@ class ReadAhead {
             }
             Slot slot;
             try {
-                slot.item.emplace(read_(index));
+                slot.item.emplace(work_(index));
             } catch (...) {
                 slot.error = std::current_exception();
             }
@@ -112,7 +122,7 @@ class ReadAhead {
 
     std::size_t window_ = 0;
     std::vector<Slot> slots_;
-    std::size_t next_ = 0;   // the next index a worker reads
+    std::size_t next_ = 0;   // the next index a worker takes on
     std::size_t taken_ = 0;  // indexes below this were taken
     bool stopping_ = false;
     std::mutex mutex_;
