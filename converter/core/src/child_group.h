@@ -12,8 +12,9 @@ namespace caisson {
 // More than the workers that wrap at once (WorkAhead::kMostWorkers).
 inline constexpr std::size_t kMostChildGroups = 8;
 
-// Remembers group; false when kMostChildGroups are remembered already.
-bool RememberChildGroup(pid_t group);
+// Remembers group. Fewer than kMostChildGroups calcwraps run at once, so
+// there is always room.
+void RememberChildGroup(pid_t group);
 // Forgets group if it is remembered.
 void ForgetChildGroup(pid_t group);
 

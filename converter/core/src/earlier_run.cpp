@@ -13,7 +13,6 @@ namespace caisson {
 
 namespace {
 
-constexpr std::string_view kStem = FileNamePrefix;
 constexpr std::string_view kExtensions[] = {".txt", TI89Extension, TI92PlusExtension};
 
 bool IsAsciiDigit(char c) {
@@ -23,7 +22,7 @@ bool IsAsciiDigit(char c) {
 // The file number of a run's name; IsRunFileName(name) must hold.
 std::size_t NumberOf(std::string_view name) {
     std::size_t number = 0;
-    for (std::size_t i = kStem.size(); IsAsciiDigit(name[i]); ++i)
+    for (std::size_t i = FileNamePrefix.size(); IsAsciiDigit(name[i]); ++i)
         number = number * 10 + static_cast<std::size_t>(name[i] - '0');
     return number;
 }
@@ -36,12 +35,13 @@ bool ByNumberThenName(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool IsRunFileName(std::string_view name) {
-    if (name.substr(0, kStem.size()) != kStem) return false;
+    if (name.substr(0, FileNamePrefix.size()) != FileNamePrefix) return false;
     std::size_t digits = 0;
-    while (kStem.size() + digits < name.size() && IsAsciiDigit(name[kStem.size() + digits]))
+    while (FileNamePrefix.size() + digits < name.size() &&
+           IsAsciiDigit(name[FileNamePrefix.size() + digits]))
         ++digits;
     if (digits < 2 || digits > 3) return false;
-    const std::string_view extension = name.substr(kStem.size() + digits);
+    const std::string_view extension = name.substr(FileNamePrefix.size() + digits);
     return std::find(std::begin(kExtensions), std::end(kExtensions), extension) !=
            std::end(kExtensions);
 }

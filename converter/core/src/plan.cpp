@@ -204,8 +204,8 @@ std::uint64_t SizeLimit(bool split) {
 
 }  // namespace
 
-CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes) {
-    return ContentOfRead(path, ReadCollection(path, SizeLimit(split)), split, keepBytes);
+CollectionContent ReadForRun(const std::string& path, bool split) {
+    return ContentOfRead(path, ReadCollection(path, SizeLimit(split)), split);
 }
 
 CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes, bool split,

@@ -179,12 +179,11 @@ void DiscardTemporary(TemporaryFile& temp) noexcept {
     DisarmTemporary();
 }
 
-bool RememberChildGroup(pid_t group) {
+void RememberChildGroup(pid_t group) {
     for (std::atomic<pid_t>& slot : g_childGroups) {
         pid_t none = 0;
-        if (slot.compare_exchange_strong(none, group)) return true;
+        if (slot.compare_exchange_strong(none, group)) return;
     }
-    return false;
 }
 
 void ForgetChildGroup(pid_t group) {

@@ -21,10 +21,15 @@
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "child_group.h"
+#include "work_ahead.h"
 
 extern char** environ;
 
 namespace caisson {
+
+// Every calcwrap that a Make runs at once has a place in the termination
+// handler's list.
+static_assert(WorkAhead<WrapOutcome>::kMostWorkers < kMostChildGroups);
 
 namespace {
 

@@ -125,8 +125,8 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split);
 
 // Reads the collection at path once, with the size limit of the mode
 // (MaxCollectionSize, or MaxSplitCollectionSize in split mode), scans it and
-// cuts it as the mode asks. keepBytes false keeps only the summary.
-CollectionContent ReadForRun(const std::string& path, bool split, bool keepBytes = true);
+// cuts it as the mode asks.
+CollectionContent ReadForRun(const std::string& path, bool split);
 
 // The same for a collection whose bytes are already in memory (a file a
 // browser has read): the size rules are those of reading a file of those
