@@ -2,28 +2,78 @@
 // becomes the machine's, so that the core reads and writes real files with
 // the paths it is given.
 
-/** Mounts each folder at the root of the machine's file system at the same
- * path in the module's file system, and makes node's current folder the
- * module's. Node only; call it once before runHeadless. */
-Module['useHostFiles'] = function () {
+/** Makes the machine's file system the module's, from its root: every path
+ * the module opens, creates, renames or lists is the machine's, /dev, /proc
+ * and /sys included, and links are followed as the machine follows them.
+ * Node's current folder and file creation mask become the module's.
+ * watch, when given, is told of each file the module creates exclusively
+ * (O_CREAT | O_EXCL: the temporaries of the core and of calcwrap):
+ * watch.creating(path) before the file is created, watch.gone(path) once it
+ * has been renamed or removed, or could not be created; path is absolute.
+ * Node only; call it once before runHeadless. The module's in-memory folders
+ * (those of make() and earlierRun()) are out of reach afterwards. */
+Module['useHostFiles'] = function (watch) {
   if (!ENVIRONMENT_IS_NODE) throw new Error('useHostFiles: the host files are there in node only');
   var fs = require('fs');
-  fs.readdirSync('/').forEach(function (name) {
-    // The module keeps its own devices.
-    if (name === 'dev' || name === 'proc' || name === 'sys') return;
-    var at = '/' + name;
+
+  // The in-memory root (and its /dev, /proc and /sys) gives way to the
+  // machine's: a folder mounted over each of the root's folders would leave
+  // the root's own files and links out of reach. The standard streams are
+  // open already and stay the module's.
+  FS.root = null;
+  FS.mount(NODEFS, { root: '/' }, '/');
+
+  // A link's target as the machine holds it: resolved by the module from
+  // the link's folder, as the machine resolves it. (NODEFS gives it relative
+  // to the mount's root, which sends relative and absolute targets astray.)
+  NODEFS.node_ops.readlink = function (node) {
     try {
-      if (!fs.statSync(at).isDirectory()) return;
+      return fs.readlinkSync(NODEFS.realPath(node));
     } catch (e) {
-      return;
+      if (!e.code) throw e;
+      throw new FS.ErrnoError(NODEFS.convertNodeCode(e));
     }
-    try {
-      FS.mkdir(at);
-    } catch (e) {
-      // There already, as /tmp and /home are.
-    }
-    FS.mount(NODEFS, { root: at }, at);
-  });
-  FS.chdir(process.cwd());
+  };
+
+  if (watch) watchExclusiveCreation(watch);
+
+  var here = process.cwd();
+  try {
+    FS.chdir(here);
+  } catch (e) {
+    throw new Error('cannot work in the current folder ' + here);
+  }
   Module['setFileCreationMask'](process.umask());
 };
+
+var O_CREAT = 64;
+var O_EXCL = 128;
+
+function watchExclusiveCreation(watch) {
+  var open = FS.open;
+  var rename = FS.rename;
+  var unlink = FS.unlink;
+  FS.open = function (path, flags) {
+    if (typeof path !== 'string' || typeof flags !== 'number' || (flags & (O_CREAT | O_EXCL)) !== (O_CREAT | O_EXCL)) {
+      return open.apply(FS, arguments);
+    }
+    var full = PATH_FS.resolve(path);
+    watch.creating(full);
+    try {
+      return open.apply(FS, arguments);
+    } catch (e) {
+      watch.gone(full);
+      throw e;
+    }
+  };
+  FS.rename = function (oldPath) {
+    var done = rename.apply(FS, arguments);
+    watch.gone(PATH_FS.resolve(oldPath));
+    return done;
+  };
+  FS.unlink = function (path) {
+    var done = unlink.apply(FS, arguments);
+    watch.gone(PATH_FS.resolve(path));
+    return done;
+  };
+}

@@ -2,7 +2,7 @@
 // --92) on the same collections: the same files, byte for byte, the same
 // report, messages and exit status.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -134,4 +134,133 @@ test('a report that cannot be written ends with status 1, as caisson-cli', () =>
   const actual = statusOf(process.execPath, [path.join(builtWeb, 'caisson.mjs'), 'out', '../in/small.slc'], workFolder('fullweb'));
   assert.equal(expected.status, 1);
   assert.deepEqual(actual, { status: 1, err: asHeadless(expected.err) });
+});
+
+// The machine's files everywhere: folders of a tmpfs under /dev, a run
+// started in one, and links, absolute or relative, to collections and to
+// the destination. Each case runs in a folder of its own for each program,
+// made by setup(dir) and run from cwd(dir).
+const shm = fs.existsSync('/dev/shm') ? fs.mkdtempSync('/dev/shm/caisson-web-headless-') : null;
+if (shm) process.on('exit', () => fs.rmSync(shm, { recursive: true, force: true }));
+const inShm = (dir) => path.join(shm, path.basename(dir));
+const machineCases = [
+  {
+    name: 'a destination in /dev/shm',
+    setup: (dir) => fs.mkdirSync(path.join(inShm(dir), 'out'), { recursive: true }),
+    args: (dir) => [path.join(inShm(dir), 'out'), '../in/small.slc', '../in/lf.slc'],
+    out: (dir) => path.join(inShm(dir), 'out'),
+  },
+  {
+    name: 'collections in /dev/shm, in split mode',
+    setup: (dir) => {
+      fs.mkdirSync(inShm(dir));
+      for (const name of ['small.slc', 'large.slc']) fs.copyFileSync(path.join(base, 'in', name), path.join(inShm(dir), name));
+    },
+    args: (dir) => ['--split', 'out', path.join(inShm(dir), 'large.slc'), path.join(inShm(dir), 'small.slc')],
+  },
+  {
+    name: 'started in a folder of /dev/shm, relative paths and a batch file',
+    setup: (dir) => {
+      fs.mkdirSync(path.join(inShm(dir), 'out'), { recursive: true });
+      fs.copyFileSync(path.join(base, 'in', 'small.slc'), path.join(inShm(dir), 'small.slc'));
+    },
+    cwd: (dir) => inShm(dir),
+    args: () => ['-b', 'out/crates', 'out', 'small.slc', 'missing.slc'],
+    out: (dir) => path.join(inShm(dir), 'out'),
+  },
+  {
+    name: 'links to collections and to the destination, absolute and relative',
+    setup: (dir) => {
+      fs.mkdirSync(path.join(dir, 'links'));
+      fs.symlinkSync(path.join(base, 'in', 'small.slc'), path.join(dir, 'links', 'absolute.slc'));
+      fs.symlinkSync('../../in/lf.slc', path.join(dir, 'links', 'relative.slc'));
+      fs.symlinkSync('absolute.slc', path.join(dir, 'links', 'chained.slc'));
+      fs.symlinkSync(path.join(dir, 'out'), path.join(dir, 'dest'));
+    },
+    args: () => ['dest', 'links/absolute.slc', 'links/relative.slc', 'links/chained.slc'],
+  },
+];
+machineCases.forEach((c, i) => {
+  test(`the machine's files: ${c.name}`, { skip: !shm && 'no /dev/shm' }, () => {
+    const runIn = (dir, program) => {
+      c.setup(dir);
+      return program(c.args(dir), c.cwd ? c.cwd(dir) : dir);
+    };
+    const cliDir = workFolder(`machine-cli${i}`);
+    const webDir = workFolder(`machine-web${i}`);
+    const expected = runIn(cliDir, (args, cwd) => run(caissonCli, ['--wrap', ...args], cwd));
+    const actual = runIn(webDir, runHeadless);
+    assert.equal(expected.status, 0, expected.err);
+    assert.deepEqual(actual, { ...expected, err: asHeadless(expected.err) });
+    const outOf = (dir) => (c.out ? c.out(dir) : path.join(dir, 'out'));
+    const files = filesIn(outOf(webDir));
+    assert.ok(Object.keys(files).some((name) => name.endsWith('.89y')));
+    assert.deepEqual(files, filesIn(outOf(cliDir)));
+  });
+});
+
+test('a failure of its own is one line, never the module\'s code', () => {
+  // Started in a folder that is then removed: there is no current folder.
+  const dir = fs.mkdtempSync(path.join(base, 'removed-'));
+  const result = spawnSync('/bin/sh', ['-c', 'cd "$1" && rmdir "$1" && exec "$2" "$3" out ../in/small.slc', 'sh', dir, process.execPath, path.join(builtWeb, 'caisson.mjs')], { encoding: 'latin1' });
+  assert.equal(result.stdout, '');
+  assert.match(result.stderr, /^caisson\.mjs: [^\n]{1,300}\n$/);
+  assert.equal(result.status, 1);
+});
+
+// A signal while a temporary is being written: the entry removes it and
+// ends by that signal, as caisson-cli does. A module preloaded into node
+// (and so into its worker threads) holds the write into the nth temporary
+// (the core's .caisson-…, calcwrap's .calcwrap-…) and names it in a file,
+// so that the signal comes while the temporary is there.
+const holdWrite = path.join(base, 'hold-write.cjs');
+fs.writeFileSync(holdWrite, `
+const fs = require('fs');
+const path = require('path');
+const { CAISSON_HOLD_NTH, CAISSON_HOLD_NAMED } = process.env;
+const held = new Set();
+let temporaries = 0;
+const openSync = fs.openSync;
+fs.openSync = function (file, ...rest) {
+  const fd = openSync.call(this, file, ...rest);
+  if (/^\\.(caisson|calcwrap)-/.test(path.basename(String(file))) && ++temporaries === Number(CAISSON_HOLD_NTH)) held.add(fd);
+  return fd;
+};
+const writeSync = fs.writeSync;
+fs.writeSync = function (fd, ...rest) {
+  if (held.delete(fd)) {
+    fs.writeFileSync(CAISSON_HOLD_NAMED, String(fd));
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 60000);
+  }
+  return writeSync.call(this, fd, ...rest);
+};
+`);
+
+const signalCases = [
+  { signal: 'SIGTERM', nth: 1, split: false }, // the first level text
+  { signal: 'SIGINT', nth: 3, split: true },   // a level text after others
+  { signal: 'SIGHUP', nth: 4, split: false },  // calcwrap's second calculator file
+];
+signalCases.forEach(({ signal, nth, split }) => {
+  test(`${signal} while temporary ${nth} is written leaves no temporary and ends by ${signal}`, async () => {
+    const dir = workFolder(`signal-${signal}`);
+    const named = path.join(dir, 'held');
+    const args = [...(split ? ['--split'] : []), 'out', '../in/fits.slc', '../in/large.slc', '../in/small.slc'];
+    const child = spawn(process.execPath, ['--require', holdWrite, path.join(builtWeb, 'caisson.mjs'), ...args], {
+      cwd: dir,
+      env: { ...process.env, CAISSON_HOLD_NTH: String(nth), CAISSON_HOLD_NAMED: named },
+      stdio: 'ignore',
+    });
+    const ended = new Promise((resolve) => child.on('exit', (code, by) => resolve({ code, by })));
+    const out = path.join(dir, 'out');
+    const temporaries = () => fs.readdirSync(out).filter((name) => name.startsWith('.'));
+    for (let waited = 0; !fs.existsSync(named); waited += 20) {
+      assert.ok(waited < 30000, 'the temporary was never written');
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.equal(temporaries().length, 1);
+    child.kill(signal);
+    assert.deepEqual(await ended, { code: null, by: signal });
+    assert.deepEqual(temporaries(), []);
+  });
 });
