@@ -113,6 +113,8 @@ std::vector<std::string> Plan::BatchLines() const {
 }
 
 std::optional<std::string> Plan::NameClashWarning() const {
+    // A refused run writes nothing: no name of it can clash.
+    if (refusal) return std::nullopt;
     return caisson::NameClashWarning(LevelTextNumbers());
 }
 

@@ -182,6 +182,32 @@ TEST(Plan, RefusesMoreThan256LevelTextsWithSkippedEntriesCountingOne) {
     EXPECT_NE(tooMany.refusal->find("257"), std::string::npos) << *tooMany.refusal;
 }
 
+// A refused run writes nothing, so it warns of no names from crates100 on:
+// neither one of too many collections nor one of too many level texts, as
+// the plan of every entry (the page's list) numbers them.
+TEST(Plan, RefusedRunsWarnOfNoNames) {
+    Lines tooManyTexts(MaxLevelTexts, "small");
+    tooManyTexts.push_back("two");
+    const struct {
+        const char* what;
+        Lines entries;
+        bool split;
+    } cases[] = {
+        {"2000 collections", Lines(2000, "small"), false},
+        {"257 level texts", tooManyTexts, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CollectionContent> contents;
+        for (const std::string& path : c.entries) contents.push_back(Read(path, c.split));
+        const Plan plan = PlanRun(std::move(contents), c.split);
+        ASSERT_TRUE(plan.refusal.has_value());
+        ASSERT_FALSE(plan.LevelTextNumbers().empty());
+        EXPECT_GT(plan.LevelTextNumbers().back(), 100u);
+        EXPECT_EQ(plan.NameClashWarning(), std::nullopt);
+    }
+}
+
 // A plan made from summaries alone, as the window shows it, numbers the
 // entries as the plan a Make writes.
 TEST(Plan, SummariesAloneGiveTheSameNumbers) {

@@ -106,7 +106,8 @@ struct Plan {
     std::vector<std::string> ReportLines() const;
     // One calcwrap line per level text, in order.
     std::vector<std::string> BatchLines() const;
-    // NameClashWarning(LevelTextNumbers()).
+    // NameClashWarning(LevelTextNumbers()), or none when the run is
+    // refused: it would write nothing.
     std::optional<std::string> NameClashWarning() const;
     // Drops the level texts' bytes (withBytes becomes false): once they are
     // written, a plan kept as a record of the run needs none of them.
