@@ -149,9 +149,10 @@
     });
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
+    // A run that would be refused would write no total.
     ui.total.textContent = plan && entries.length
-      ? `${entries.length} ${entries.length === 1 ? 'collection' : 'collections'} · ${plan.totalLine}`
-        + (plan.refusal ? ` · ${plan.refusal}` : '') + (plan.nameClashWarning ? ` · Warning: ${plan.nameClashWarning}.` : '')
+      ? `${entries.length} ${entries.length === 1 ? 'collection' : 'collections'} · ${plan.refusal || plan.totalLine}`
+        + (plan.nameClashWarning ? ` · Warning: ${plan.nameClashWarning}.` : '')
       : '';
     updateButtons();
   }

@@ -79,6 +79,16 @@ test('plan: refusals and the warning for names from crates100 on', () => {
   assert.match(tall.nameClashWarning, /crates100/);
 });
 
+test('a refused run warns of no names: it writes none', () => {
+  const many = Array(2000).fill(list[2]);
+  const plan = caisson.plan(many, false);
+  assert.match(plan.refusal, /256/);
+  assert.equal(plan.nameClashWarning, null);
+  const made = caisson.make(many, { calculator: 'ti89' });
+  assert.equal(made.refusal, plan.refusal);
+  assert.deepEqual([made.nameClashWarning, made.summary, made.levelTexts, made.calculatorFiles], [null, null, [], []]);
+});
+
 test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
   const expected = cliRun(['--split', '--wrap', '-b', 'out/crates']);
   const made = caisson.make(list, { split: true, calculator: 'ti89', batch: true });

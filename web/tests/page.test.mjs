@@ -130,16 +130,15 @@ test('dropping a folder adds its collections sorted by name, and a file as it is
   assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
 });
 
-test('dragging an entry reorders the list', async () => {
-  await openPage();
-  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc']));
-  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
-  const centre = (n) => page.evaluate(`(() => {
-    const r = document.querySelector('#list li:nth-child(${n})').getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height * 0.75 };
+// Drags the nth entry of the list (from 1) onto the mth, at the height
+// fraction of it: its lower half drops after it, its upper half before.
+async function dragEntry(n, m, fraction = 0.75) {
+  const point = (k, f) => page.evaluate(`(() => {
+    const r = document.querySelector('#list li:nth-child(${k})').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height * ${f} };
   })()`);
-  const from = await centre(1);
-  const to = await centre(3);
+  const from = await point(n, 0.75);
+  const to = await point(m, fraction);
   await page.send('Input.setInterceptDrags', { enabled: true });
   const intercepted = page.event('Input.dragIntercepted');
   await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...from, button: 'left', clickCount: 1 });
@@ -150,6 +149,13 @@ test('dragging an entry reorders the list', async () => {
   for (const type of ['dragEnter', 'dragOver', 'drop']) await page.send('Input.dispatchDragEvent', { type, ...to, data });
   await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...to, button: 'left', clickCount: 1 });
   await page.send('Input.setInterceptDrags', { enabled: false });
+}
+
+test('dragging an entry reorders the list', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+  await dragEntry(1, 3);
   assert.deepEqual((await listed()).map((e) => [e[0], e[1]]), [['00', 'empty.slc'], ['01', 'odd.slc'], ['02', 'small.slc']]);
 });
 
@@ -311,15 +317,113 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     await page.waitFor(`document.getElementById('status').textContent.startsWith('Cancelled')`);
     assert.deepEqual(await picked(), before);
 
-    // Remove them: the earlier file goes, the others stay, the new ones are caisson-cli's.
-    await page.evaluate(`document.getElementById('make').click()`);
-    await page.waitFor(`document.getElementById('ask-dialog').open`);
-    await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Remove them').click()`);
-    await page.waitFor(`document.getElementById('status').textContent.includes('saved in picked')`);
+    // Keep them: the new files are caisson-cli's, the earlier file stays.
+    const answer = async (label) => {
+      await page.evaluate(`document.getElementById('status').textContent = ''`);
+      await page.evaluate(`document.getElementById('make').click()`);
+      await page.waitFor(`document.getElementById('ask-dialog').open`);
+      await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === '${label}').click()`);
+      await page.waitFor(`document.getElementById('status').textContent.includes('saved in picked')`);
+    };
     const expected = Object.fromEntries(Object.entries(cliFiles(names, true)).filter(([name]) => name.endsWith('.89y')));
+    await answer('Keep them');
+    assert.deepEqual(await picked(), { ...expected, 'crates09.89y': Buffer.from('old'), 'notes.txt': Buffer.from('old') });
+
+    // Remove them: the earlier file goes, the others stay.
+    await answer('Remove them');
     assert.deepEqual(await picked(), { ...expected, 'notes.txt': Buffer.from('old') });
     assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
   } finally {
     await server.close();
   }
+});
+
+test('a drop lands where it is marked, before or after an entry, up or down', async () => {
+  const names = ['small.slc', 'empty.slc', 'odd.slc', 'large.slc'];
+  const cases = [
+    // [dragged, onto, where, the list after]
+    [1, 3, 'before', ['empty.slc', 'small.slc', 'odd.slc', 'large.slc']],
+    [1, 3, 'after', ['empty.slc', 'odd.slc', 'small.slc', 'large.slc']],
+    [2, 4, 'after', ['small.slc', 'odd.slc', 'large.slc', 'empty.slc']],
+    [4, 2, 'before', ['small.slc', 'large.slc', 'empty.slc', 'odd.slc']],
+    [4, 2, 'after', ['small.slc', 'empty.slc', 'large.slc', 'odd.slc']],
+    [2, 1, 'after', names],
+  ];
+  for (const [from, onto, where, after] of cases) {
+    await openPage();
+    await page.chooseFiles('#open-input', chosen(names));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+    await dragEntry(from, onto, where === 'before' ? 0.25 : 0.75);
+    assert.deepEqual((await listed()).map((e) => e[1]), after, `entry ${from} dropped ${where} entry ${onto}`);
+  }
+});
+
+test('removing an entry selects the one in its place, or the last, and shows its levels', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc', 'large.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  const state = () => page.evaluate(`({
+    names: [...document.querySelectorAll('#list li .name')].map((n) => n.textContent),
+    selected: [...document.querySelectorAll('#list li')].findIndex((li) => li.getAttribute('aria-selected') === 'true'),
+    about: document.getElementById('levels-about').textContent.split(':')[0],
+    pictures: document.querySelectorAll('.picture').length,
+    removable: !document.getElementById('remove').disabled,
+  })`);
+  const remove = async (n) => {
+    if (n) await page.evaluate(`document.querySelector('#list li:nth-child(${n})').click()`);
+    await page.key('Delete', { keyCode: 46 });
+  };
+  await remove(2); // one in the middle: the next takes its place
+  assert.deepEqual(await state(), { names: ['small.slc', 'odd.slc', 'large.slc'], selected: 1, about: 'odd.slc', pictures: 2, removable: true });
+  await remove(3); // the last: the one before it
+  assert.deepEqual(await state(), { names: ['small.slc', 'odd.slc'], selected: 1, about: 'odd.slc', pictures: 2, removable: true });
+  await remove();
+  assert.deepEqual(await state(), { names: ['small.slc'], selected: 0, about: 'small.slc', pictures: 3, removable: true });
+  await remove(); // the only one: nothing is selected or shown
+  assert.deepEqual(await state(), { names: [], selected: -1, about: '', pictures: 0, removable: false });
+});
+
+test('a calculator file that was not made stays out of the zip', async () => {
+  // The module's Make, as the page gets it, with the first calculator file
+  // failed as calcwrap reports a failure.
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+    let real;
+    Object.defineProperty(window, 'createCaisson', {
+      configurable: true,
+      set: (value) => { real = value; },
+      get: () => real && (() => real().then((module) => {
+        const make = module.make;
+        module.make = (...args) => {
+          const result = make.apply(module, args);
+          Object.assign(result.calculatorFiles[0], { ok: false, bytes: null, message: 'calcwrap: crates00.89y: No space left on device' });
+          return Object.assign(result, { wrapsFailed: 1, summaryTellsFailure: true });
+        };
+        return module;
+      })),
+    });
+  })()` });
+  try {
+    await openPage();
+    const names = ['small.slc', 'odd.slc'];
+    await page.chooseFiles('#open-input', chosen(names));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+    await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+    const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+    assert.deepEqual(zipped, { 'crates01.89y': cliFiles(names, false)['crates01.89y'] });
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+});
+
+test('a run that would be refused shows no total and no warning for names it would not write', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', Array(257).fill(path.join(inFolder, 'small.slc')));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 257`);
+  const total = await page.evaluate(`document.getElementById('total').textContent`);
+  assert.match(total, /^257 collections · [^·]*256[^·]*$/);
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  await page.evaluate(`document.getElementById('make').click()`);
+  await page.waitFor(`document.getElementById('status').classList.contains('error')`);
+  assert.match(await page.evaluate(`document.getElementById('status').textContent`), /256/);
+  assert.equal(await page.evaluate(`document.getElementById('summary').hidden`), true);
 });
