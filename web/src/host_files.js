@@ -10,8 +10,8 @@
  * (O_CREAT | O_EXCL: the temporaries of the core and of calcwrap):
  * watch.creating(path) before the file is created, watch.gone(path) once it
  * has been renamed or removed, or could not be created; path is absolute.
- * Node only; call it once before runHeadless. The module's in-memory folders
- * (those of make() and earlierRun()) are out of reach afterwards. */
+ * Node only; call it once before runHeadless. make() and earlierRun(), which
+ * work in the module's own memory, throw afterwards. */
 Module['useHostFiles'] = function (watch) {
   if (!ENVIRONMENT_IS_NODE) throw new Error('useHostFiles: the host files are there in node only');
   var fs = require('fs');
@@ -36,6 +36,14 @@ Module['useHostFiles'] = function (watch) {
   };
 
   if (watch) watchExclusiveCreation(watch);
+
+  // make() and earlierRun() clear and fill folders of their own (/caisson),
+  // which would now be the machine's.
+  ['make', 'earlierRun'].forEach(function (name) {
+    Module[name] = function () {
+      throw new Error(name + '() works in the module\'s own memory: not after useHostFiles()');
+    };
+  });
 
   var here = process.cwd();
   try {

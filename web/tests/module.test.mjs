@@ -89,6 +89,14 @@ test('a refused run warns of no names: it writes none', () => {
   assert.deepEqual([made.nameClashWarning, made.summary, made.levelTexts, made.calculatorFiles], [null, null, [], []]);
 });
 
+test('useHostFiles: make() and earlierRun() refuse to work in the machine\'s root', async () => {
+  const hosted = await require(path.join(webDir, 'site', 'caisson.js'))();
+  hosted.useHostFiles();
+  assert.throws(() => hosted.make(list, {}), /useHostFiles/);
+  assert.throws(() => hosted.earlierRun(['crates00.txt'], [], 'here'), /useHostFiles/);
+  assert.equal(fs.existsSync('/caisson'), false);
+});
+
 test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
   const expected = cliRun(['--split', '--wrap', '-b', 'out/crates']);
   const made = caisson.make(list, { split: true, calculator: 'ti89', batch: true });
