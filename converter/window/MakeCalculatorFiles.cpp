@@ -2,8 +2,6 @@
 // split mode, the action that writes the level texts and runs calcwrap on
 // each, the progress of both Makes and the summary on the Info page.
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
@@ -12,6 +10,7 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "Unit1.h"
@@ -23,6 +22,7 @@
 #include "pictures.h"
 #include "settings.h"
 #include "summary.h"
+#include "trash.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 #include "vcl/dialogs.h"
@@ -60,33 +60,67 @@ class ControlsDisabled {
     std::vector<QPointer<QAction>> actions_;
 };
 
-// To the desktop's trash where there is one, so that a wrong answer can be
-// undone; deleted where there is none.
-void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names) {
-    // Qt 6.4 moves files into files/ and info/ of the current folder when the
-    // user's data folder is missing: the trash is only used where it can be.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const bool trash = !data.isEmpty() && QFileInfo(data).isDir();
-    std::vector<std::string> left;
+// Moves names in folder to the desktop's trash, so that a wrong answer can
+// be undone. Each file's trash is found, and made where it is missing,
+// before any file moves: when one has none, none is moved. Gives the names
+// left in folder and why the first of them stayed.
+std::vector<std::string> MoveToTrash(const std::string& folder,
+                                     const std::vector<std::string>& names, std::string& why) {
+    std::vector<trash::Place> places;
     for (const std::string& name : names) {
-        if (!trash ||
-            !QFile::moveToTrash(QFile::decodeName(caisson::JoinPath(folder, name).c_str())))
-            left.push_back(name);
+        // One gone meanwhile needs no trash.
+        std::error_code gone;
+        if (!std::filesystem::is_regular_file(
+                std::filesystem::symlink_status(caisson::JoinPath(folder, name), gone))) {
+            places.emplace_back();
+            continue;
+        }
+        places.push_back(trash::TrashFor(caisson::JoinPath(folder, name)));
+        if (places.back().folder.empty()) {
+            why = places.back().problem;
+            return names;
+        }
     }
-    caisson::RemoveEarlierRunFiles(folder, left);
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Only a run's names, as RemoveEarlierRunFiles would remove.
+        if (places[i].folder.empty() || !caisson::IsRunFileName(names[i])) continue;
+        const auto problem = trash::MoveToTrash(caisson::JoinPath(folder, names[i]), places[i]);
+        if (!problem) continue;
+        if (left.empty()) why = *problem;
+        left.push_back(names[i]);
+    }
+    return left;
 }
 
 // Asks what becomes of the files of an earlier run in folder that this run
-// does not write; false for Cancel.
+// does not write; false for Cancel. Nothing is deleted for good unless the
+// user says so, when the trash cannot take them.
 bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names) {
     enum { Remove, Keep, Cancel };
     const int answer = vcl::AskChoice(
-        vcl::DisplayText(caisson::EarlierRunWarning(folder, names)) + ".",
+        vcl::DisplayText(caisson::EarlierRunQuestion(folder, names)),
         {"Remove them", "Keep them", "Cancel"},
         "Beside the new files they would be uploaded with them. Remove them (to the trash), "
         "keep them, or cancel and write nothing?");
-    if (answer == Remove) MoveToTrashOrRemove(folder, names);
-    return answer != Cancel;
+    if (answer != Remove) return answer != Cancel;
+    std::string why;
+    const std::vector<std::string> left = MoveToTrash(folder, names, why);
+    if (left.empty()) return true;
+    enum { KeepLeft, Delete, CancelLeft };
+    const std::size_t moved = names.size() - left.size();
+    const int again = vcl::AskChoice(
+        QString("The trash cannot take %1: %2.")
+            .arg(left.size() == names.size()
+                     ? QString(names.size() == 1 ? "the file" : "these files")
+                     : QString("%1 of the %2 files").arg(left.size()).arg(names.size()),
+                 vcl::DisplayText(why)),
+        {"Keep them", "Delete them for good", "Cancel"},
+        QString(moved == 0 ? "Nothing has been removed. " : "The others are in the trash. ") +
+            "Keep them, delete them for good (they cannot be put back), or cancel and write "
+            "nothing?");
+    if (again == Delete) caisson::RemoveEarlierRunFiles(folder, left);
+    return again != CancelLeft;
 }
 
 // The folder in the desktop's file manager, through xdg-open (xdg-utils). Its

@@ -77,6 +77,18 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
     return paths;
 }
 
+// Sets a drop's action to a copy, or a link where the source offers no
+// copy; false when it offers neither.
+bool TakeAsCopy(QDropEvent& drop) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (drop.possibleActions() & action) {
+            drop.setDropAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The ".slc" files in folder (not in its subfolders), sorted by name.
 std::vector<std::string> CollectionsIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -329,20 +341,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (event->type()) {
         // Any local file or folder is taken, so that a drop that brings no
-        // collection can say so.
+        // collection can say so; as a copy (or a link), never as a move: the
+        // window only reads it, and a source that deletes after a move would
+        // lose the user's collection.
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* move = static_cast<QDragMoveEvent*>(event);
-            if (DroppedPaths(move->mimeData()).empty())
+            if (DroppedPaths(move->mimeData()).empty() || !TakeAsCopy(*move))
                 move->ignore();
             else
-                move->acceptProposedAction();
+                move->accept();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const std::vector<std::string> dropped = DroppedPaths(drop->mimeData());
-            if (dropped.empty()) {
+            if (dropped.empty() || !TakeAsCopy(*drop)) {
                 drop->ignore();
                 return true;
             }
@@ -357,7 +371,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                     kStatusMessageTime);
             else
                 vcl::Guarded([this, &paths] { AddToFileList(paths); })();
-            drop->acceptProposedAction();
+            drop->accept();
             return true;
         }
         default:

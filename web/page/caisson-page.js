@@ -681,9 +681,10 @@
 
   // ---- Asking ----
 
-  // Shows text and detail with one button per answer; resolves to the
-  // answer's index, or to cancelIndex when the dialog is closed by Escape.
-  function ask(text, detail, answers, cancelIndex) {
+  // Shows text and detail with one button per answer, the focus on the
+  // answer focusIndex; resolves to the answer's index, or to cancelIndex
+  // when the dialog is closed by Escape.
+  function ask(text, detail, answers, cancelIndex, focusIndex = 0) {
     return new Promise((resolve) => {
       ui.askText.textContent = text;
       ui.askDetail.textContent = detail;
@@ -698,7 +699,7 @@
       });
       ui.askDialog.addEventListener('close', () => resolve(answer), { once: true });
       ui.askDialog.showModal();
-      ui.askButtons.firstChild.focus();
+      ui.askButtons.children[focusIndex].focus();
     });
   }
 
@@ -796,9 +797,10 @@
       } else if (folder) {
         const earlier = caisson.earlierRun(await namesIn(folder), files.map((f) => f.name), shownFolder);
         if (earlier.warning) {
-          const answer = await ask(`${earlier.warning}.`,
-            'Beside the new files they would be uploaded with them. Remove them, keep them, or cancel and write nothing?',
-            ['Remove them', 'Keep them', 'Cancel'], 2);
+          // A page has no trash: the safe answer has the focus.
+          const answer = await ask(earlier.question,
+            'Beside the new files they would be uploaded with them. Delete them for good (they cannot be put back), keep them, or cancel and write nothing?',
+            ['Delete them for good', 'Keep them', 'Cancel'], 2, 1);
           if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
           if (answer === 0) for (const name of earlier.names) await folder.removeEntry(name);
         }

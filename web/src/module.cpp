@@ -226,6 +226,8 @@ val EarlierRun(const val& names, const val& written, const std::string& folder) 
     result.set("names", ArrayOf(earlier, [](const std::string& name) { return val(name); }));
     result.set("warning",
                earlier.empty() ? val::null() : val(caisson::EarlierRunWarning(folder, earlier)));
+    result.set("question",
+               earlier.empty() ? val::null() : val(caisson::EarlierRunQuestion(folder, earlier)));
     return result;
 }
 

@@ -206,5 +206,9 @@ test('earlierRun: the core\'s files of an earlier run among a folder\'s names', 
   );
   assert.deepEqual(found.names, ['crates02.txt', 'crates10.89y', 'crates100.9xy']);
   assert.match(found.warning, /^TI files holds 3 files of an earlier run/);
-  assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null });
+  // The question's sentence ends in one full stop, or in the ellipsis alone.
+  assert.equal(found.question, `${found.warning}.`);
+  assert.equal(caisson.earlierRun(['crates01.89y', 'crates02.89y', 'crates03.89y', 'crates04.89y'], [], 'x').question,
+    'x holds 4 files of an earlier run that this run does not replace: crates01.89y, crates02.89y, crates03.89y, \u2026');
+  assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null, question: null });
 });

@@ -313,6 +313,11 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     await page.waitFor(`document.getElementById('ask-dialog').open`);
     assert.equal(await page.evaluate(`document.getElementById('ask-text').textContent`),
       'picked holds 1 file of an earlier run that this run does not replace: crates09.89y.');
+    // The page has no trash: the safe answer has the focus, and the other says what it does.
+    assert.equal(await page.evaluate(`document.activeElement.textContent`), 'Keep them');
+    assert.deepEqual(await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].map((b) => b.textContent)`),
+      ['Delete them for good', 'Keep them', 'Cancel']);
+    assert.match(await page.evaluate(`document.getElementById('ask-detail').textContent`), /delete them for good \(they cannot be put back\)/i);
     await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Cancel').click()`);
     await page.waitFor(`document.getElementById('status').textContent.startsWith('Cancelled')`);
     assert.deepEqual(await picked(), before);
@@ -329,8 +334,8 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     await answer('Keep them');
     assert.deepEqual(await picked(), { ...expected, 'crates09.89y': Buffer.from('old'), 'notes.txt': Buffer.from('old') });
 
-    // Remove them: the earlier file goes, the others stay.
-    await answer('Remove them');
+    // Delete them for good: the earlier file goes, the others stay.
+    await answer('Delete them for good');
     assert.deepEqual(await picked(), { ...expected, 'notes.txt': Buffer.from('old') });
     assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
   } finally {

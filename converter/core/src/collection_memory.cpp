@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -10,11 +11,24 @@
 namespace caisson {
 
 CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
-    if (path.find('\0') != std::string::npos) return {};
+    CollectionRead unreadable;
+    if (path.find('\0') != std::string::npos) {
+        unreadable.error = EINVAL;
+        return unreadable;
+    }
     const memory::Lookup found = memory::Find(path);
-    if (found.error != 0 || !found.node || found.node->kind != memory::Kind::File ||
-        !found.node->readable)
-        return {};
+    if (found.error != 0 || !found.node) {
+        unreadable.error = found.error != 0 ? found.error : ENOENT;
+        return unreadable;
+    }
+    if (found.node->kind != memory::Kind::File) {
+        unreadable.error = found.node->kind == memory::Kind::Folder ? EISDIR : 0;
+        return unreadable;
+    }
+    if (!found.node->readable) {
+        unreadable.error = EACCES;
+        return unreadable;
+    }
     const std::string& bytes = found.node->bytes;
     std::size_t at = 0;
     return ReadWithinLimit(bytes.size(), sizeLimit,

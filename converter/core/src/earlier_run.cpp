@@ -93,4 +93,13 @@ std::string EarlierRunWarning(const std::string& folder, const std::vector<std::
                   names.size() == 1 ? "file" : "files", FirstNames(names).c_str());
 }
 
+std::string EarlierRunQuestion(const std::string& folder, const std::vector<std::string>& names) {
+    std::string text = EarlierRunWarning(folder, names);
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (text.size() < kEllipsis.size() ||
+        text.compare(text.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0)
+        text += '.';
+    return text;
+}
+
 }  // namespace caisson

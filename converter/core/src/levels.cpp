@@ -6,6 +6,7 @@
 #include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/squares.h"
+#include "caisson/sysutils.h"
 
 namespace caisson {
 
@@ -13,7 +14,12 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
     if (read.status == CollectionStatus::Read) return SummariseCollection(read.bytes);
     CollectionSummary summary;
     if (read.status == CollectionStatus::Oversize) summary.fit = CollectionFit::Oversize;
+    summary.readError = read.error;
     return summary;
+}
+
+std::string UnreadableReason(int error) {
+    return error == 0 ? std::string("not a regular file") : SystemReason(error);
 }
 
 CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "caisson/collection.h"
+#include "caisson/limits.h"
 #include "caisson/names.h"
 #include "caisson/sysutils.h"
 
@@ -118,6 +120,59 @@ std::size_t SplitWouldConvert(const Plan& whole, const Plan& split) {
     return count;
 }
 
+std::size_t SplitWouldConvert(const MakeRecord& made, const CollectionReader& read) {
+    if (made.split() || made.Count(EntryOutcome::Oversize) == 0) return 0;
+    std::vector<CollectionContent> contents;
+    for (const PlannedEntry& entry : made.plan.entries) {
+        CollectionContent content;
+        if (entry.outcome == EntryOutcome::Oversize) {
+            content = read ? read(entry.path, true)
+                           : ContentOfRead(entry.path,
+                                           ReadCollection(entry.path, MaxSplitCollectionSize),
+                                           /*split=*/true, /*keepBytes=*/false);
+        } else {
+            content.path = entry.path;
+            content.summary = entry.summary;
+        }
+        contents.push_back(std::move(content));
+    }
+    return SplitWouldConvert(made.plan, PlanRun(std::move(contents), /*split=*/true));
+}
+
+std::optional<std::string> SplitHint(const MakeRecord& made, std::size_t splitWouldConvert,
+                                     std::string_view splitOption) {
+    const std::size_t oversize = made.Count(EntryOutcome::Oversize);
+    if (oversize == 0 || made.split() || splitWouldConvert == 0) return std::nullopt;
+    const std::string which =
+        splitWouldConvert == oversize
+            ? std::string(oversize == 1 ? "the oversize one" : "the oversize ones")
+            : std::to_string(splitWouldConvert) + " of them";
+    return std::string(splitOption) + " would convert " + which;
+}
+
+std::vector<std::string> SkippedCollectionLines(const MakeRecord& made) {
+    std::vector<std::string> lines;
+    for (const PlannedEntry& entry : made.plan.entries) {
+        // Only the entries the run reached.
+        if (entry.firstFileNumber >= made.numbersDone) continue;
+        if (entry.outcome == EntryOutcome::Unreadable) {
+            lines.push_back("cannot read " + entry.path + ": " +
+                            UnreadableReason(entry.summary.readError));
+        } else if (entry.outcome == EntryOutcome::Oversize) {
+            lines.push_back(
+                "skipped " + entry.path + ": " +
+                (entry.oversize == OversizeReason::LevelTooLarge
+                     ? "one of its levels alone does not fit a calculator variable (" +
+                           std::to_string(MaxLevelTextSize) + " bytes)"
+                     : "longer than " +
+                           std::to_string(made.split() ? MaxSplitCollectionSize
+                                                       : MaxCollectionSize) +
+                           " bytes"));
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
                                           const SummaryWords& words) {
     std::vector<std::string> lines;
@@ -143,13 +198,8 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
         lines.push_back(Count(oversize + unreadable, "collection", "collections") +
                         " skipped: " + Joined(why, ", ") + ".");
     }
-    if (oversize > 0 && !made.split() && splitWouldConvert > 0) {
-        const std::string which =
-            splitWouldConvert == oversize
-                ? std::string(oversize == 1 ? "the oversize one" : "the oversize ones")
-                : std::to_string(splitWouldConvert) + " of them";
-        lines.push_back(words.splitOption + " would convert " + which + ".");
-    }
+    if (const auto hint = SplitHint(made, splitWouldConvert, words.splitOption))
+        lines.push_back(*hint + ".");
     if (made.cancelled) {
         lines.push_back("Cancelled: what was written before stays; nothing is half-written.");
     } else if (made.error) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "caisson/sysutils.h"
+#include "caisson_win32/error_numbers.h"
 #include "caisson_win32/wide_names.h"
 #include "console_handler_win32.h"
 #include "file_identity.h"
@@ -65,34 +66,6 @@ bool IsFolder(const std::string& path) {
 }
 
 namespace {
-
-// The C library's error number nearest to the system's last error, for the
-// reason beside a message: the same words as on Linux where they exist.
-int LastErrorNumber() {
-    switch (::GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_WRITE_PROTECT:
-            return EACCES;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_INVALID_NAME:
-            return EINVAL;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENAMETOOLONG;
-        default:
-            return 0;
-    }
-}
 
 // The temporary file WriteWholeFile is writing, for the console control
 // handler, which runs on a thread of its own. The lock is held while the
@@ -159,7 +132,7 @@ Failure CreateTemporary(const WriteTarget&, const std::string& path, TemporaryFi
     const HANDLE handle = ::CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const int error = LastErrorNumber();
+        const int error = win32::LastErrorNumber();
         temp.path.clear();
         return error;
     }
@@ -173,7 +146,7 @@ Failure WriteAll(TemporaryFile& temp, std::string_view bytes) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         if (!::WriteFile(HandleOf(temp), bytes.data(), chunk, &written, nullptr) || written == 0) {
-            return LastErrorNumber();
+            return win32::LastErrorNumber();
         }
         bytes.remove_prefix(written);
     }
@@ -183,7 +156,7 @@ Failure WriteAll(TemporaryFile& temp, std::string_view bytes) {
 Failure CloseTemporary(TemporaryFile& temp) {
     const HANDLE handle = HandleOf(temp);
     temp.handle = -1;
-    if (!::CloseHandle(handle)) return LastErrorNumber();
+    if (!::CloseHandle(handle)) return win32::LastErrorNumber();
     return std::nullopt;
 }
 
@@ -195,7 +168,7 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
     if (!to) return EINVAL;
     if (!::MoveFileExW(g_temporaryPath.c_str(), to->c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastErrorNumber();
+        return win32::LastErrorNumber();
     }
     temp.path.clear();
     g_temporaryPath.clear();
@@ -237,10 +210,10 @@ int RemoveRegularFile(const std::string& path) {
     const std::optional<std::wstring> name = win32::WidePath(path);
     if (!name) return EINVAL;
     const DWORD attributes = ::GetFileAttributesW(name->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorNumber();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return win32::LastErrorNumber();
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return EINVAL;
-    return ::DeleteFileW(name->c_str()) ? 0 : LastErrorNumber();
+    return ::DeleteFileW(name->c_str()) ? 0 : win32::LastErrorNumber();
 }
 
 }  // namespace caisson

@@ -30,6 +30,8 @@ class TestWindow : public QObject {
     void drop_data();
     void drop();
     void dropFolder();
+    void dropIsACopy_data();
+    void dropIsACopy();
     void makeCalculatorFilesStandsOut();
     void clearKeepsPages();
     void makeCancelled();
@@ -292,6 +294,49 @@ void TestWindow::dropFolder() {
     QCOMPARE(
         Form1->StatusBar1->currentMessage(),
         QString("No .slc collection in %1: nothing added.").arg(QString::fromStdString(empty)));
+}
+
+void TestWindow::dropIsACopy_data() {
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::DropAction>("taken");  // IgnoreAction: refused
+    QTest::newRow("copy or move") << (Qt::CopyAction | Qt::MoveAction) << Qt::CopyAction;
+    QTest::newRow("link or move") << (Qt::LinkAction | Qt::MoveAction) << Qt::LinkAction;
+    QTest::newRow("all three") << (Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+                               << Qt::CopyAction;
+    QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction) << Qt::IgnoreAction;
+}
+
+// The window only reads what is dropped: it takes a copy, or a link, even
+// when the source proposes a move (after which it would delete the file),
+// and refuses a drag that offers nothing else.
+void TestWindow::dropIsACopy() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::DropAction, taken);
+    TempFolder dir;
+    const std::string collection = Path(dir) + "/a.slc";
+    WriteFile(collection, Collection(1, 1));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(collection))});
+    QWidget* target = Form1->ListBox1->viewport();
+    const QPoint at = target->rect().center();
+    // Shift proposes a move.
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(target, &enter);
+    QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+    if (enter.isAccepted()) QCOMPARE(enter.dropAction(), taken);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &move);
+    QCOMPARE(move.isAccepted(), taken != Qt::IgnoreAction);
+    if (move.isAccepted()) QCOMPARE(move.dropAction(), taken);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(drop.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(drop.isAccepted(), taken != Qt::IgnoreAction);
+    if (drop.isAccepted()) QCOMPARE(drop.dropAction(), taken);
+    QCOMPARE(Entries(), taken == Qt::IgnoreAction ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{collection});
+    QVERIFY(std::filesystem::exists(collection));
 }
 
 // The one-step action: its own picture, a bold name, after the Parts'

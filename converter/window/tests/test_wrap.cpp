@@ -315,23 +315,37 @@ void TestWrap::failedWrapShownAsFailure() {
 void TestWrap::earlierRunQuestion_data() {
     QTest::addColumn<int>("answer");  // Remove them, Keep them, Cancel
     QTest::addColumn<bool>("calcwrap");
-    QTest::newRow("remove, Make calculator files") << 0 << true;
-    QTest::newRow("keep, Make calculator files") << 1 << true;
-    QTest::newRow("cancel, Make calculator files") << 2 << true;
-    QTest::newRow("remove, Make") << 0 << false;
-    QTest::newRow("cancel, Make") << 2 << false;
+    QTest::addColumn<int>("trash");  // 0 the data folder there, 1 missing, 2 no trash possible
+    QTest::addColumn<int>("again");  // when there is no trash: Keep them, Delete them, Cancel
+    QTest::newRow("remove, Make calculator files") << 0 << true << 0 << -1;
+    QTest::newRow("keep, Make calculator files") << 1 << true << 0 << -1;
+    QTest::newRow("cancel, Make calculator files") << 2 << true << 0 << -1;
+    QTest::newRow("remove, Make") << 0 << false << 0 << -1;
+    QTest::newRow("cancel, Make") << 2 << false << 0 << -1;
+    QTest::newRow("remove, no data folder yet") << 0 << true << 1 << -1;
+    QTest::newRow("remove, no trash: keep") << 0 << true << 2 << 0;
+    QTest::newRow("remove, no trash: delete for good") << 0 << true << 2 << 1;
+    QTest::newRow("remove, no trash: cancel") << 0 << false << 2 << 2;
 }
 
 // Files of an earlier run in the destination that this run does not write:
 // the question names how many and the first few; Remove moves them to the
-// trash, Keep leaves them, Cancel writes nothing. Look-alikes stay always.
+// trash (making its folders when they are missing), Keep leaves them, Cancel
+// writes nothing. When the trash cannot take them nothing is removed and the
+// question comes again: keep them, delete them for good, or cancel.
+// Look-alikes stay always.
 void TestWrap::earlierRunQuestion() {
     QFETCH(int, answer);
     QFETCH(bool, calcwrap);
+    QFETCH(int, trash);
+    QFETCH(int, again);
     Sets sets;
-    // The trash of the desktop, here on the same volume as the folder.
-    const std::string dataHome = sets.dir.path() + "/data";
-    std::filesystem::create_directory(dataHome);
+    // The trash of the desktop, here on the same volume as the folder; no
+    // trash can be made under a file.
+    const std::string dataHome = trash == 0   ? sets.dir.path() + "/data"
+                                 : trash == 1 ? sets.dir.path() + "/home/.local/share"
+                                              : sets.dir.path() + "/a.slc/share";
+    if (trash == 0) std::filesystem::create_directory(dataHome);
     const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
     const std::vector<std::string> earlier = {"crates00.89y", "crates01.txt", "crates02.9xy",
@@ -344,31 +358,48 @@ void TestWrap::earlierRunQuestion() {
     vcl::seam::TakeRequests();
     vcl::seam::AnswerFolder(sets.out);
     vcl::seam::AnswerChoice(answer);
+    if (again >= 0) vcl::seam::AnswerChoice(again);
     Click(calcwrap ? "ToolButton7" : "ToolButton6");
     qputenv("XDG_DATA_HOME", oldDataHome);
 
     const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
-    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests.size(), std::size_t{again >= 0 ? 3 : 2});
     QCOMPARE(requests[1].kind, vcl::seam::Kind::Choice);
     QVERIFY(requests[1].answered);
     QCOMPARE(requests[1].choices, (QStringList{"Remove them", "Keep them", "Cancel"}));
     // Without calcwrap, crates00.89y would no longer match the new level text.
+    // The list of names ends in its ellipsis alone, or in one full stop.
     const QString count = calcwrap ? "3 files" : "4 files";
-    const QString first = calcwrap ? "crates01.txt, crates02.9xy, crates38.89y"
+    const QString first = calcwrap ? "crates01.txt, crates02.9xy, crates38.89y."
                                    : "crates00.89y, crates01.txt, crates02.9xy, \u2026";
     QCOMPARE(requests[1].text,
-             QString("%1 holds %2 of an earlier run that this run does not replace: %3.")
+             QString("%1 holds %2 of an earlier run that this run does not replace: %3")
                  .arg(QString::fromStdString(sets.out), count, first));
+    if (again >= 0) {
+        QCOMPARE(requests[2].kind, vcl::seam::Kind::Choice);
+        QVERIFY(requests[2].answered);
+        QCOMPARE(requests[2].choices,
+                 (QStringList{"Keep them", "Delete them for good", "Cancel"}));
+        QVERIFY2(requests[2].text.startsWith("The trash cannot take these files: cannot create " +
+                                             QString::fromStdString(sets.dir.path())),
+                 qPrintable(requests[2].text));
+        QVERIFY2(requests[2].informativeText.startsWith("Nothing has been removed."),
+                 qPrintable(requests[2].informativeText));
+    }
 
+    // What the answers come to: removed (to the trash or for good), kept,
+    // or the run cancelled.
+    const bool removed = answer == 0 && again != 0 && again != 2;
+    const bool cancelled = answer == 2 || again == 2;
     std::vector<std::string> expected = others;
-    if (answer == 2) {
+    if (cancelled) {
         expected.insert(expected.end(), earlier.begin(), earlier.end());
         QCOMPARE(ReadFile(sets.out + "/crates00.txt"), std::string("old"));
         QCOMPARE(Text(Form1->Memo1), std::string());
     } else {
         QVERIFY(ReadFile(sets.out + "/crates00.txt") != "old");
         if (calcwrap) expected.push_back("crates00.89y");
-        if (answer == 1) {
+        if (!removed) {
             for (const std::string& name : earlier)
                 if (name != "crates00.89y" || !calcwrap) expected.push_back(name);
         }
@@ -376,11 +407,14 @@ void TestWrap::earlierRunQuestion() {
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     QCOMPARE(FilesIn(sets.out), expected);
-    if (answer == 0) {
+    if (removed && trash != 2) {
         // In the trash, where a wrong answer can be undone.
         std::vector<std::string> trashed = FilesIn(dataHome + "/Trash/files");
         QCOMPARE(trashed.size(), calcwrap ? std::size_t{3} : std::size_t{4});
         QVERIFY(std::find(trashed.begin(), trashed.end(), "crates38.89y") != trashed.end());
+        QCOMPARE(FilesIn(dataHome + "/Trash/info").size(), trashed.size());
+        QCOMPARE(std::filesystem::status(dataHome + "/Trash").permissions(),
+                 std::filesystem::perms::owner_all);
     }
 }
 

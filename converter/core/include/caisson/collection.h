@@ -17,7 +17,15 @@ enum class CollectionStatus {
 struct CollectionRead {
     CollectionStatus status = CollectionStatus::Unreadable;
     std::string bytes;  // the file's bytes when status is Read, else empty
+    // Why it is Unreadable: the system's error number (ENOENT, EACCES,
+    // EISDIR, EIO...), or 0 for a file that is there but is no regular file
+    // (a FIFO, a device).
+    int error = 0;
 };
+
+// The words for why a collection could not be read: the system's reason,
+// or "not a regular file".
+std::string UnreadableReason(int error);
 
 // Reads the regular file at path to its end. The length the file system
 // reports decides only one thing: over sizeLimit, the file is Oversize

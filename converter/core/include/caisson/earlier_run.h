@@ -45,4 +45,8 @@ std::string FirstNames(const std::vector<std::string>& names, std::size_t few = 
 // crates02.89y, …"
 std::string EarlierRunWarning(const std::string& folder, const std::vector<std::string>& names);
 
+// The warning as a sentence of a question: with its full stop, or ending in
+// the ellipsis of FirstNames alone.
+std::string EarlierRunQuestion(const std::string& folder, const std::vector<std::string>& names);
+
 }  // namespace caisson

@@ -47,6 +47,8 @@ struct CollectionSummary {
     std::uint64_t unknownCharacters = 0;
     char firstUnknown = 0;
     std::int32_t firstUnknownLevel = 0;
+    // Why an unreadable file could not be read (CollectionRead's error).
+    int readError = 0;
 };
 
 // The summary of a collection's bytes, read whole from a file of that length.

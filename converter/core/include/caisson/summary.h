@@ -7,6 +7,7 @@
 // controls and its folder.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,24 @@ bool SummaryTellsFailure(const MakeRecord& made);
 // How many of the entries that whole (a plan outside split mode) skips as
 // oversize split (the same list planned in split mode) converts.
 std::size_t SplitWouldConvert(const Plan& whole, const Plan& split);
+
+// The same for a Make outside split mode, its collections skipped as
+// oversize read again with split mode's limit (the others are known from
+// its plan); 0 for a Make in split mode or without such a collection.
+std::size_t SplitWouldConvert(const MakeRecord& made, const CollectionReader& read = {});
+
+// What turning on split mode (splitOption) would do for a Make outside it
+// that skipped oversize collections: "--split would convert the oversize
+// ones" (no full stop); none when it would convert none of them.
+std::optional<std::string> SplitHint(const MakeRecord& made, std::size_t splitWouldConvert,
+                                     std::string_view splitOption);
+
+// Each collection a Make skipped, as the run reached it, with why, for the
+// command lines' standard error, one line each (no full stop):
+// "cannot read sets/missing.slc: No such file or directory",
+// "skipped big.slc: longer than 65536 bytes",
+// "skipped huge.slc: one of its levels alone does not fit a calculator
+// variable (65512 bytes)".
+std::vector<std::string> SkippedCollectionLines(const MakeRecord& made);
 
 }  // namespace caisson
