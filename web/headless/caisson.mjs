@@ -20,5 +20,6 @@ process.stdout.on('error', () => {
   process.stderr.write('caisson.mjs: cannot write the report to standard output\n');
   process.exitCode = 1;
 });
-process.stdout.write(run.out);
+// On a terminal the names show their invisible characters, as caisson-cli's do.
+process.stdout.write(process.stdout.isTTY ? run.shownOut : run.out);
 process.stderr.write(run.err);
