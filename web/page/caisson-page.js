@@ -86,7 +86,7 @@
   // A name as the page shows it: the module writes the characters that would
   // hide or reorder it (a right-to-left override, zero-width characters,
   // controls) as escapes such as \u202E. Files keep the names as they are.
-  const shown = (name) => caisson.visibleName(name);
+  const shownName = (name) => caisson.visibleName(name);
 
   function setStatus(text, error) {
     ui.status.textContent = text;
@@ -127,7 +127,7 @@
       number.textContent = planned ? planned.numbers : '';
       const name = document.createElement('span');
       name.className = 'name';
-      name.textContent = shown(entry.name);
+      name.textContent = shownName(entry.name);
       const details = document.createElement('span');
       details.className = 'details';
       if (planned) {
@@ -144,8 +144,8 @@
           span.textContent = `  ·  ${notes}`;
           details.append(span);
         }
-        item.title = `${shown(entry.name)}\n${fitExplanation(planned, holding)}`;
-        item.setAttribute('aria-label', `${planned.numbers} ${shown(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
+        item.title = `${shownName(entry.name)}\n${fitExplanation(planned, holding)}`;
+        item.setAttribute('aria-label', `${planned.numbers} ${shownName(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
       } else {
         details.textContent = 'reading…';
       }
@@ -216,7 +216,7 @@
   // Reads the files' bytes (null for one that cannot be read) and adds them.
   async function addFiles(files) {
     if (files.length === 0) return;
-    setStatus(`Reading ${files.length === 1 && caisson ? shown(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
+    setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
     const read = await Promise.all(files.map(async (file) => {
       try {
         return { id: nextId++, name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
@@ -231,7 +231,7 @@
     }
     const first = entries.length;
     entries.push(...read);
-    setStatus(`Added ${read.length === 1 ? shown(read[0].name) : `${read.length} collections`}.`);
+    setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
     selected = -1;
     replan();
     select(first);
@@ -332,7 +332,7 @@
     const { files, unread } = await readDrop(event.dataTransfer);
     await addFiles(files);
     if (unread.length) {
-      const named = caisson ? unread.map(shown).join(', ') : `${unread.length} dropped ${unread.length === 1 ? 'item' : 'items'}`;
+      const named = caisson ? unread.map(shownName).join(', ') : `${unread.length} dropped ${unread.length === 1 ? 'item' : 'items'}`;
       setStatus(`${named} could not be read: open its collections with Open collections….`, true);
     }
   });
@@ -576,12 +576,12 @@
     }
     const explanation = planned ? fitExplanation(planned, holding).replace(/\n/g, ' ') : '';
     if (!entry.bytes || (holding && !holding.scanned)) {
-      ui.levelsAbout.textContent = `${shown(entry.name)}: ${explanation}`;
+      ui.levelsAbout.textContent = `${shownName(entry.name)}: ${explanation}`;
       return;
     }
     levels = new caisson.Levels(entry.bytes);
     levelCount = levels.count();
-    ui.levelsAbout.textContent = `${shown(entry.name)}: ${levelCount === 1 ? '1 level' : `${levelCount.toLocaleString()} levels`}. ${explanation}`;
+    ui.levelsAbout.textContent = `${shownName(entry.name)}: ${levelCount === 1 ? '1 level' : `${levelCount.toLocaleString()} levels`}. ${explanation}`;
     const shown = levels;
     observer = new IntersectionObserver((seen) => {
       for (const item of seen) {
@@ -658,7 +658,7 @@
 
   let openIndex = 0;
   function paintOpenLevel() {
-    ui.levelTitle.textContent = `${shown(entries[selected].name)}: ${levelLabel(openIndex)}`;
+    ui.levelTitle.textContent = `${shownName(entries[selected].name)}: ${levelLabel(openIndex)}`;
     ui.levelCanvas.setAttribute('aria-label', levelLabel(openIndex));
     ui.levelPrevious.disabled = openIndex === 0;
     ui.levelNext.disabled = openIndex === levelCount - 1;
@@ -803,7 +803,7 @@
       } else if (folder) {
         const earlier = caisson.earlierRun(await namesIn(folder), files.map((f) => f.name), shownFolder);
         if (earlier.warning) {
-          const answer = await ask(`${shown(earlier.warning)}.`,
+          const answer = await ask(`${shownName(earlier.warning)}.`,
             'Beside the new files they would be uploaded with them. Remove them, keep them, or cancel and write nothing?',
             ['Remove them', 'Keep them', 'Cancel'], 2);
           if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
@@ -834,7 +834,7 @@
 
   function renderReport() {
     const lines = made ? made.report : plan ? plan.reportLines : [];
-    ui.report.textContent = lines.map(shown).join('\n');
+    ui.report.textContent = lines.map(shownName).join('\n');
     ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
@@ -842,7 +842,7 @@
       ui.summary.classList.toggle('failure', made.failure);
       for (const line of made.summary) {
         const p = document.createElement('p');
-        p.textContent = shown(line);
+        p.textContent = shownName(line);
         ui.summary.append(p);
       }
     }
@@ -904,7 +904,7 @@
         entries.push(...waiting);
         replan();
         select(0);
-        setStatus(`Added ${waiting.length === 1 ? shown(waiting[0].name) : `${waiting.length} collections`}.`);
+        setStatus(`Added ${waiting.length === 1 ? shownName(waiting[0].name) : `${waiting.length} collections`}.`);
       } else if (ui.status.textContent === 'Loading the converter…') {
         setStatus('');
       }
