@@ -208,3 +208,9 @@ test('earlierRun: the core\'s files of an earlier run among a folder\'s names', 
   assert.match(found.warning, /^TI files holds 3 files of an earlier run/);
   assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null });
 });
+
+test('visibleName: what the page shows of a name, from the core', () => {
+  assert.equal(caisson.visibleName('a\u202Eslc.txt.slc'), 'a\\u202Eslc.txt.slc');
+  assert.equal(caisson.visibleName('x\u200B\u2066\t\u{E0041}.slc'), 'x\\u200B\\u2066\\x09\\U000E0041.slc');
+  assert.equal(caisson.visibleName('C:\\sets\\café ❤️.slc'), 'C:\\sets\\café ❤️.slc');
+});
