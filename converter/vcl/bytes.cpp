@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "caisson/visible_name.h"
+
 namespace vcl {
 namespace {
 
@@ -118,7 +120,8 @@ std::string TextToBytes(QStringView text) {
 }
 
 QString DisplayText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const std::string shown = caisson::VisibleName(bytes);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 }  // namespace vcl

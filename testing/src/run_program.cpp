@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -114,6 +116,18 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         if (outFd < 0) throw std::runtime_error("cannot open " + options.stdoutPath);
     }
     if (options.output == Output::Closed) outFd = kClosed;
+    if (options.output == Output::Terminal) {
+        // Raw: what the program writes is read back unchanged (no LF made
+        // CR LF). Once the program has ended, reading the master fails.
+        outPipe[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (outPipe[0] < 0 || ::grantpt(outPipe[0]) != 0 || ::unlockpt(outPipe[0]) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        outFd = ::open(::ptsname(outPipe[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        if (outFd < 0 || ::tcgetattr(outFd, &mode) != 0) throw std::runtime_error("no terminal");
+        ::cfmakeraw(&mode);
+        if (::tcsetattr(outFd, TCSANOW, &mode) != 0) throw std::runtime_error("no raw terminal");
+    }
 
     const pid_t pid = Start(program, args, folder, options, outFd, errPipe[1]);
     if (outFd >= 0) ::close(outFd);

@@ -123,7 +123,8 @@ function main() {
       process.stderr.write(`${PROGRAM}: cannot write the report to standard output\n`);
       process.exitCode = 1;
     });
-    process.stdout.write(run.out);
+    // On a terminal the names show their invisible characters, as caisson-cli's do.
+    process.stdout.write(process.stdout.isTTY ? run.shownOut : run.out);
     process.stderr.write(run.err);
   });
   worker.on('error', (error) => {

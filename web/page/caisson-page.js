@@ -83,6 +83,11 @@
     return text;
   }
 
+  // A name as the page shows it: the module writes the characters that would
+  // hide or reorder it (a right-to-left override, zero-width characters,
+  // controls) as escapes such as \u202E. Files keep the names as they are.
+  const shownName = (name) => caisson.visibleName(name);
+
   function setStatus(text, error) {
     ui.status.textContent = text;
     ui.status.classList.toggle('error', !!error);
@@ -122,7 +127,7 @@
       number.textContent = planned ? planned.numbers : '';
       const name = document.createElement('span');
       name.className = 'name';
-      name.textContent = entry.name;
+      name.textContent = shownName(entry.name);
       const details = document.createElement('span');
       details.className = 'details';
       if (planned) {
@@ -139,8 +144,8 @@
           span.textContent = `  ·  ${notes}`;
           details.append(span);
         }
-        item.title = `${entry.name}\n${fitExplanation(planned, holding)}`;
-        item.setAttribute('aria-label', `${planned.numbers} ${entry.name}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
+        item.title = `${shownName(entry.name)}\n${fitExplanation(planned, holding)}`;
+        item.setAttribute('aria-label', `${planned.numbers} ${shownName(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
       } else {
         details.textContent = 'reading…';
       }
@@ -212,7 +217,7 @@
   // Reads the files' bytes (null for one that cannot be read) and adds them.
   async function addFiles(files) {
     if (files.length === 0) return;
-    setStatus(`Reading ${files.length === 1 ? files[0].name : `${files.length} collections`}…`);
+    setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
     const read = await Promise.all(files.map(async (file) => {
       try {
         return { id: nextId++, name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
@@ -227,7 +232,7 @@
     }
     const first = entries.length;
     entries.push(...read);
-    setStatus(`Added ${read.length === 1 ? read[0].name : `${read.length} collections`}.`);
+    setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
     selected = -1;
     replan();
     select(first);
@@ -327,7 +332,10 @@
     if (busy) return;
     const { files, unread } = await readDrop(event.dataTransfer);
     await addFiles(files);
-    if (unread.length) setStatus(`${unread.join(', ')} could not be read: open its collections with Open collections….`, true);
+    if (unread.length) {
+      const named = caisson ? unread.map(shownName).join(', ') : `${unread.length} dropped ${unread.length === 1 ? 'item' : 'items'}`;
+      setStatus(`${named} could not be read: open its collections with Open collections….`, true);
+    }
   });
 
   // Reordering by dragging an entry.
@@ -569,12 +577,12 @@
     }
     const explanation = planned ? fitExplanation(planned, holding).replace(/\n/g, ' ') : '';
     if (!entry.bytes || (holding && !holding.scanned)) {
-      ui.levelsAbout.textContent = `${entry.name}: ${explanation}`;
+      ui.levelsAbout.textContent = `${shownName(entry.name)}: ${explanation}`;
       return;
     }
     levels = new caisson.Levels(entry.bytes);
     levelCount = levels.count();
-    ui.levelsAbout.textContent = `${entry.name}: ${levelCount === 1 ? '1 level' : `${levelCount.toLocaleString()} levels`}. ${explanation}`;
+    ui.levelsAbout.textContent = `${shownName(entry.name)}: ${levelCount === 1 ? '1 level' : `${levelCount.toLocaleString()} levels`}. ${explanation}`;
     const shown = levels;
     observer = new IntersectionObserver((seen) => {
       for (const item of seen) {
@@ -651,7 +659,7 @@
 
   let openIndex = 0;
   function paintOpenLevel() {
-    ui.levelTitle.textContent = `${entries[selected].name}: ${levelLabel(openIndex)}`;
+    ui.levelTitle.textContent = `${shownName(entries[selected].name)}: ${levelLabel(openIndex)}`;
     ui.levelCanvas.setAttribute('aria-label', levelLabel(openIndex));
     ui.levelPrevious.disabled = openIndex === 0;
     ui.levelNext.disabled = openIndex === levelCount - 1;
@@ -798,7 +806,7 @@
         const earlier = caisson.earlierRun(await namesIn(folder), files.map((f) => f.name), shownFolder);
         if (earlier.warning) {
           // A page has no trash: the safe answer has the focus.
-          const answer = await ask(earlier.question,
+          const answer = await ask(shownName(earlier.question),
             'Beside the new files they would be uploaded with them. Delete them for good (they cannot be put back), keep them, or cancel and write nothing?',
             ['Delete them for good', 'Keep them', 'Cancel'], 2, 1);
           if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
@@ -829,7 +837,7 @@
 
   function renderReport() {
     const lines = made ? made.report : plan ? plan.reportLines : [];
-    ui.report.textContent = lines.join('\n');
+    ui.report.textContent = lines.map(shownName).join('\n');
     ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
@@ -837,7 +845,7 @@
       ui.summary.classList.toggle('failure', made.failure);
       for (const line of made.summary) {
         const p = document.createElement('p');
-        p.textContent = line;
+        p.textContent = shownName(line);
         ui.summary.append(p);
       }
     }
@@ -899,7 +907,7 @@
         entries.push(...waiting);
         replan();
         select(0);
-        setStatus(`Added ${waiting.length === 1 ? waiting[0].name : `${waiting.length} collections`}.`);
+        setStatus(`Added ${waiting.length === 1 ? shownName(waiting[0].name) : `${waiting.length} collections`}.`);
       } else if (ui.status.textContent === 'Loading the converter…') {
         setStatus('');
       }

@@ -8,6 +8,7 @@
 #include "caisson/make.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
+#include "caisson/visible_name.h"
 #include "inprocess_wrap.h"
 
 namespace web {
@@ -38,23 +39,32 @@ constexpr const char* kHelp =
     "would write over one of its collections and for more than 256 collections\n"
     "or level texts (nothing is written then).\n";
 
-// The report, kept line by line for the caller to print.
+// The report, kept line by line for the caller to print: as it is, and as
+// shown on a terminal.
 class ReportText final : public caisson::TStrings {
   public:
-    explicit ReportText(std::string& text) : text_(text) {}
+    ReportText(std::string& text, std::string& shown) : text_(text), shown_(shown) {}
     std::size_t Count() const override { return count_; }
     std::string Get(std::size_t) const override { return {}; }
     void Add(std::string_view line) override {
         text_.append(line);
         text_ += '\n';
+        shown_ += caisson::VisibleName(line);
+        shown_ += '\n';
         ++count_;
     }
     void Clear() override {}
 
   private:
     std::string& text_;
+    std::string& shown_;
     std::size_t count_ = 0;
 };
+
+// A message: its names show their invisible characters, as caisson-cli's do.
+void Say(std::ostream& err, std::string_view message) {
+    err << kProgram << ": " << caisson::VisibleName(message) << '\n';
+}
 
 }  // namespace
 
@@ -62,7 +72,7 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
     HeadlessRun run;
     std::ostringstream err;
     auto usageError = [&](const std::string& problem) {
-        run.err = std::string(kProgram) + ": " + problem + "\n" + kUsage;
+        run.err = std::string(kProgram) + ": " + caisson::VisibleName(problem) + "\n" + kUsage;
         run.status = kExitUsage;
         return run;
     };
@@ -107,17 +117,16 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
         return WrapInProcess(*calculator, fileNumber, folder);
     };
     request.earlierRun = [&request, &err](const std::vector<std::string>& names) {
-        err << kProgram << ": warning: " << caisson::EarlierRunWarning(request.folder, names)
-            << '\n';
+        Say(err, "warning: " + caisson::EarlierRunWarning(request.folder, names));
         return true;
     };
 
-    ReportText report(run.out);
+    ReportText report(run.out, run.shownOut);
     caisson::MakeRecord made;
     try {
         made = caisson::MakeFiles(request, report);
     } catch (const caisson::ERunRefused& error) {
-        err << kProgram << ": " << error.what() << '\n';
+        Say(err, error.what());
         run.err = err.str();
         run.status = kExitUsage;
         return run;
@@ -125,11 +134,10 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
         made.error = std::current_exception();
     }
     if (made.complete) {
-        if (const auto warning = caisson::NameClashWarning(made))
-            err << kProgram << ": warning: " << *warning << '\n';
+        if (const auto warning = caisson::NameClashWarning(made)) Say(err, "warning: " + *warning);
     }
     if (made.error) {
-        err << kProgram << ": " << made.ErrorText() << '\n';
+        Say(err, made.ErrorText());
         run.status = kExitFailure;
     }
     if (const std::size_t failed = made.WrapsFailed(); failed > 0) {

@@ -26,6 +26,7 @@
 #include "caisson/plan.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
+#include "caisson/visible_name.h"
 #include "headless.h"
 #include "inprocess_wrap.h"
 
@@ -441,11 +442,17 @@ void SetFileCreationMask(int mask) {
     ::umask(static_cast<mode_t>(mask));
 }
 
+// A name as the page shows it in its list, report and messages.
+std::string VisibleName(const std::string& name) {
+    return caisson::VisibleName(name);
+}
+
 val Headless(const val& args) {
     const HeadlessRun run = RunHeadless(emscripten::vecFromJSArray<std::string>(args));
     val object = val::object();
     object.set("status", run.status);
     object.set("out", run.out);
+    object.set("shownOut", run.shownOut);
     object.set("err", run.err);
     return object;
 }
@@ -463,6 +470,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
     emscripten::function("earlierRun", &web::EarlierRun);
+    emscripten::function("visibleName", &web::VisibleName);
     emscripten::function("runHeadless", &web::Headless);
     emscripten::function("setFileCreationMask", &web::SetFileCreationMask);
     emscripten::class_<web::Levels>("Levels")

@@ -32,6 +32,8 @@ const inputs = {
   'empty.slc': Buffer.from('<SokobanLevels>\r\n</SokobanLevels>\r\n'),
   'nothing.slc': Buffer.alloc(0),
   'one-huge-level.slc': collection(1, 6000, { width: 14 }),
+  // A right-to-left override: it reads "acls.txt.cls".
+  'a\u202Eslc.txt.slc': collection(2),
 };
 
 const cases = [
@@ -50,6 +52,13 @@ const cases = [
   { name: 'refused: the batch file over a collection', args: ['-b', 'out/keep', 'out', '../in/small.slc', 'out/keep.bat'], setup: (dir) => fs.writeFileSync(path.join(dir, 'out/keep.bat'), collection(1)) },
   { name: 'refused: more than 256 collections', args: ['out', ...Array(257).fill('../in/small.slc')] },
   { name: 'files of an earlier run stay', args: ['out', '../in/small.slc'], setup: (dir) => { for (const name of ['crates01.txt', 'crates01.89y', 'crates07.9xy']) fs.writeFileSync(path.join(dir, 'out', name), 'old'); } },
+  {
+    name: 'names with a right-to-left override: escaped in messages, bytes in the report',
+    args: ['dest\u202E', '../in/a\u202Eslc.txt.slc', '../in/gone\u202E.slc'],
+    setup: (dir) => { fs.mkdirSync(path.join(dir, 'dest\u202E')); fs.writeFileSync(path.join(dir, 'dest\u202E', 'crates05.txt'), 'old'); },
+    err: 'dest\\u202E holds 1 file of an earlier run',
+    out: Buffer.from('FileName : a\u202Eslc.txt.slc\n').toString('latin1'),
+  },
   { name: 'a level text that cannot be written', args: ['out', '../in/small.slc', '../in/lf.slc'], setup: (dir) => fs.mkdirSync(path.join(dir, 'out/crates01.txt')) },
 ];
 
@@ -83,6 +92,8 @@ cases.forEach((c, i) => {
       assert.equal(actual.err, asHeadless(expected.err));
     }
     assert.deepEqual(filesIn(path.join(webDir, 'out')), filesIn(path.join(cliDir, 'out')));
+    if (c.err) assert.ok(actual.err.includes(c.err), actual.err);
+    if (c.out) assert.ok(actual.out.includes(c.out), actual.out);
   });
 });
 

@@ -212,3 +212,9 @@ test('earlierRun: the core\'s files of an earlier run among a folder\'s names', 
     'x holds 4 files of an earlier run that this run does not replace: crates01.89y, crates02.89y, crates03.89y, \u2026');
   assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null, question: null });
 });
+
+test('visibleName: what the page shows of a name, from the core', () => {
+  assert.equal(caisson.visibleName('a\u202Eslc.txt.slc'), 'a\\u202Eslc.txt.slc');
+  assert.equal(caisson.visibleName('x\u200B\u2066\t\u{E0041}.slc'), 'x\\u200B\\u2066\\x09\\U000E0041.slc');
+  assert.equal(caisson.visibleName('C:\\sets\\café ❤️.slc'), 'C:\\sets\\café ❤️.slc');
+});

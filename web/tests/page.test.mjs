@@ -114,6 +114,39 @@ test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s fil
   assert.deepEqual(fs.readFileSync(report), zipped['report.txt']);
 });
 
+test('a name with a right-to-left override shows it escaped; the report file keeps it', async () => {
+  await openPage();
+  const name = 'a\u202Eslc.txt.slc'; // reads "acls.txt.cls"
+  const escaped = 'a\\u202Eslc.txt.slc';
+  fs.writeFileSync(path.join(inFolder, name), collections['empty.slc']);
+  await page.chooseFiles('#open-input', chosen([name]));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 1`);
+  assert.equal(await page.evaluate(`document.getElementById('status').textContent`), `Added ${escaped}.`);
+  await page.chooseFiles('#open-input', chosen(['small.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  assert.equal((await listed())[0][1], escaped);
+  await page.evaluate(`document.querySelector('#list li').click()`);
+  const item = await page.evaluate(`(() => {
+    const li = document.querySelector('#list li');
+    return [li.title, li.getAttribute('aria-label'), document.getElementById('levels-about').textContent];
+  })()`);
+  assert.equal(item[0].split('\n')[0], escaped);
+  assert.match(item[1], new RegExp(`^00 ${escaped.replaceAll('\\', '\\\\')}, `));
+  assert.ok(item[2].startsWith(`${escaped}: `), item[2]);
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), new RegExp(`FileName : ${escaped.replaceAll('\\', '\\\\')}\n`));
+
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  await page.evaluate(`document.getElementById('extras').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  const report = zipped['report.txt'];
+  assert.deepEqual(report, cliFiles([name, 'small.slc'], false)['report.txt']);
+  assert.ok(report.includes(Buffer.from(`FileName : ${name}\r\n`)), report.toString());
+  assert.match(await page.evaluate(`document.getElementById('summary').textContent`), new RegExp(`holds no levels: ${escaped.replaceAll('\\', '\\\\')}\\.`));
+  assert.equal(await page.evaluate(`document.body.innerText.includes('\u202E') ||
+    [...document.querySelectorAll('[title], [aria-label]')].some((e) => (e.title + e.getAttribute('aria-label')).includes('\u202E'))`), false);
+  fs.rmSync(path.join(inFolder, name));
+});
+
 test('dropping a folder adds its collections sorted by name, and a file as it is', async () => {
   await openPage();
   const folder = path.join(base, 'dropped');

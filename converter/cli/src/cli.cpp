@@ -9,6 +9,7 @@
 #include "caisson/make.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
+#include "caisson/visible_name.h"
 #include "caisson/wrap.h"
 
 namespace caisson {
@@ -57,20 +58,31 @@ struct Options {
     std::vector<std::string> collections;
 };
 
+// A message on err: its names show their invisible characters (VisibleName).
+void Say(std::ostream& err, std::string_view message) {
+    err << "caisson-cli: " << VisibleName(message) << '\n';
+}
+
 int UsageError(std::ostream& err, const std::string& problem) {
-    err << "caisson-cli: " << problem << '\n' << kUsage;
+    Say(err, problem);
+    err << kUsage;
     return kExitUsage;
 }
 
 // The report, each line written out as soon as it is known, so that what
-// was done is on record even when the run is ended by a signal.
+// was done is on record even when the run is ended by a signal. On a
+// terminal its names show their invisible characters; elsewhere the lines
+// keep their bytes.
 class ReportStream final : public TStrings {
   public:
-    explicit ReportStream(std::ostream& out) : out_(out) {}
+    ReportStream(std::ostream& out, ReportTo to) : out_(out), to_(to) {}
     std::size_t Count() const override { return count_; }
     std::string Get(std::size_t) const override { return {}; }
     void Add(std::string_view line) override {
-        out_ << line << '\n';
+        if (to_ == ReportTo::Terminal)
+            out_ << VisibleName(line) << '\n';
+        else
+            out_ << line << '\n';
         out_.flush();
         ++count_;
     }
@@ -78,12 +90,14 @@ class ReportStream final : public TStrings {
 
   private:
     std::ostream& out_;
+    ReportTo to_;
     std::size_t count_ = 0;
 };
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           ReportTo reportTo) {
     Options options;
     std::vector<std::string> operands;
     bool optionsEnded = false;
@@ -132,8 +146,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         // Without calcwrap nothing is converted.
         const CalcwrapSearch calcwrap = FindCalcwrap();
         if (calcwrap.program.empty()) {
-            err << "caisson-cli: calcwrap not found: looked in " << DescribeSearch(calcwrap)
-                << '\n';
+            Say(err, "calcwrap not found: looked in " + DescribeSearch(calcwrap));
             return kExitUsage;
         }
         request.calcwrap = calcwrap.program;
@@ -147,18 +160,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (options.clean) {
             RemoveEarlierRunFiles(options.dest, names);
         } else {
-            err << "caisson-cli: warning: " << EarlierRunWarning(options.dest, names) << '\n';
+            Say(err, "warning: " + EarlierRunWarning(options.dest, names));
             err.flush();
         }
         return true;
     };
 
-    ReportStream report(out);
+    ReportStream report(out, reportTo);
     MakeRecord made;
     try {
         made = MakeFiles(request, report);
     } catch (const ERunRefused& error) {
-        err << "caisson-cli: " << error.what() << '\n';
+        Say(err, error.what());
         return kExitUsage;
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
@@ -166,11 +179,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     int status = kExitOk;
     if (made.complete) {
         if (const auto warning = NameClashWarning(made)) {
-            err << "caisson-cli: warning: " << *warning << '\n';
+            Say(err, "warning: " + *warning);
         }
     }
     if (made.error) {
-        err << "caisson-cli: " << made.ErrorText() << '\n';
+        Say(err, made.ErrorText());
         status = kExitFailure;
     }
     if (const std::size_t failed = made.WrapsFailed(); failed > 0) {

@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
     caisson::InstallSignalHandling();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return caisson::RunCli(args, std::cout, std::cerr);
+    return caisson::RunCli(
+        args, std::cout, std::cerr,
+        ::isatty(STDOUT_FILENO) ? caisson::ReportTo::Terminal : caisson::ReportTo::File);
 }

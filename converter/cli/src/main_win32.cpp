@@ -29,5 +29,7 @@ int wmain(int argc, wchar_t** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(caisson::win32::Utf8FromWide(argv[i]));
-    return caisson::RunCli(args, std::cout, std::cerr);
+    return caisson::RunCli(
+        args, std::cout, std::cerr,
+        ::_isatty(::_fileno(stdout)) ? caisson::ReportTo::Terminal : caisson::ReportTo::File);
 }

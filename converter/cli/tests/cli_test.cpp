@@ -190,6 +190,47 @@ TEST_F(CaissonCli, RefusesARunThatWouldOverwriteACollection) {
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"out", "sets"}));
 }
 
+// A right-to-left override makes "a<RLO>slc.txt.slc" read "acls.txt.cls".
+// The messages show it as an escape, and so does the report on a terminal;
+// the report to a pipe or a file keeps the name's bytes.
+TEST_F(CaissonCli, ShowsInvisibleCharactersOfNamesInMessagesAndOnATerminal) {
+    const std::string rlo = "\xE2\x80\xAE";
+    const std::string name = "a" + rlo + "slc.txt.slc";
+    ::mkdir((dir / ("dest" + rlo)).c_str(), 0755);
+    WriteFile(dir / ("sets/" + name), NumberedLevels(12));
+    WriteFile(dir / ("dest" + rlo + "/crates01.txt"), NumberedLevels(2));
+
+    const ProgramResult piped = Run({"out", "sets/" + name});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, ReportLine(0, 12, name) + "\n" + TotalLine(12) + "\n");
+
+    caisson::testing::RunOptions terminal;
+    terminal.output = caisson::testing::Output::Terminal;
+    const ProgramResult shown =
+        caisson::testing::RunProgram(CAISSON_CLI, {"out", "sets/" + name}, dir.path(), terminal);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, ReportLine(0, 12, "a\\u202Eslc.txt.slc") + "\n" + TotalLine(12) + "\n");
+
+    const struct {
+        Args args;
+        std::string err;
+    } messages[] = {
+        {{"gone" + rlo, "sets/first.slc"},
+         "caisson-cli: gone\\u202E: not an existing folder\n" + kUsage},
+        {{"--x" + rlo}, "caisson-cli: unknown option --x\\u202E\n" + kUsage},
+        {{"dest" + rlo, "sets/first.slc"},
+         "caisson-cli: warning: dest\\u202E holds 1 file of an earlier run that this run "
+         "does not replace: crates01.txt\n"},
+        {{"dest" + rlo, "dest" + rlo + "/crates00.txt"},
+         "caisson-cli: The level text dest\\u202E/crates00.txt would overwrite the "
+         "collection dest\\u202E/crates00.txt\n"},
+    };
+    for (const auto& message : messages) {
+        const ProgramResult result = Run(message.args);
+        EXPECT_EQ(result.err, message.err);
+    }
+}
+
 // In split mode the parts of a collection take the file numbers after its
 // first, and a skipped entry keeps one number: a part whose level text is a
 // listed collection refuses the run as a whole. That holds also for a listed

@@ -1,6 +1,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 
 #include "vcl/lines.h"
 
@@ -13,6 +14,7 @@ class TestLines : public QObject {
     void memoText();
     void memoLinesKeepBytes();
     void memoLineSeparatorIsLineBreak();
+    void memoShowsEscapesAndKeepsBytes();
     void listBoxKeepsBytes();
 };
 
@@ -89,6 +91,38 @@ void TestLines::memoLineSeparatorIsLineBreak() {
     QCOMPARE(vcl::TMemoStrings(&memo).Text(), std::string("a\r\nb"));
 }
 
+// A right-to-left override would make the line read "... acls.txt.cls":
+// the memo shows it as an escape, and the saved text has its bytes again,
+// also with text typed after it.
+void TestLines::memoShowsEscapesAndKeepsBytes() {
+    const std::string line = "FileName : a\xE2\x80\xAEslc.txt.slc\x1B[2J caf\xE9";
+    QPlainTextEdit memo;
+    memo.show();
+    vcl::TMemoStrings lines(&memo);
+    lines.Add(line);
+    QCOMPARE(memo.toPlainText(),
+             QString("FileName : a\\u202Eslc.txt.slc\\x1B[2J caf") + QChar(0xDCE9) + "\n");
+    QCOMPARE(lines.Get(0), line);
+    QCOMPARE(lines.Text(), line + "\r\n");
+
+    // Typed at the end of the escape, and before it.
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(static_cast<int>(std::string_view("FileName : a\\u202E").size()));
+    memo.setTextCursor(cursor);
+    QTest::keyClicks(&memo, "b");
+    cursor.setPosition(static_cast<int>(std::string_view("FileName : ").size()));
+    memo.setTextCursor(cursor);
+    QTest::keyClicks(&memo, "z");
+    QCOMPARE(lines.Get(0),
+             "FileName : za\xE2\x80\xAE"
+             "bslc.txt.slc\x1B[2J caf\xE9");
+    // An escape taken apart is what it then reads.
+    cursor.setPosition(static_cast<int>(std::string_view("FileName : za\\u20").size()));
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, Qt::Key_Delete);
+    QCOMPARE(lines.Get(0), "FileName : za\\u20Ebslc.txt.slc\x1B[2J caf\xE9");
+}
+
 void TestLines::listBoxKeepsBytes() {
     QListWidget box;
     vcl::TListBoxStrings items(&box);
@@ -99,6 +133,10 @@ void TestLines::listBoxKeepsBytes() {
     QCOMPARE(items.Count(), std::size_t{2});
     QCOMPARE(items.Get(1), std::string("/tmp/caf\xE9.slc"));
     QCOMPARE(box.item(0)->text(), QString::fromUtf8("/tmp/caf\xEF\xBF\xBD.slc"));
+    // Shown with its invisible characters escaped, kept as bytes.
+    items.Add("/tmp/a\xE2\x80\xAEslc.txt.slc");
+    QCOMPARE(box.item(2)->text(), QString("/tmp/a\\u202Eslc.txt.slc"));
+    QCOMPARE(items.Get(2), std::string("/tmp/a\xE2\x80\xAEslc.txt.slc"));
 }
 
 QTEST_MAIN(TestLines)

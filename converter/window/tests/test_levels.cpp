@@ -13,6 +13,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "caisson/report.h"
 #include "fixture.h"
 #include "levelview/FileListBox.h"
 #include "levelview/LevelPainter.h"
@@ -52,6 +53,7 @@ class TestLevels : public QObject {
     void largeLevelPaintsNoMoreCellsThanPixels_data();
     void largeLevelPaintsNoMoreCellsThanPixels();
     void largeLevelPictureIsPaintedAhead();
+    void namesShowTheirInvisibleCharacters();
 };
 
 namespace {
@@ -959,6 +961,60 @@ void TestLevels::largeLevelPictureIsPaintedAhead() {
     grid->repaint();
     QTRY_VERIFY(!pictures.Painting());
     QVERIFY(HasColour(grid->grab().toImage(), levelview::TileColour::Wall));
+}
+
+// A right-to-left override makes "a<RLO>slc.txt.slc" read "acls.txt.cls".
+// Wherever the window shows the name, it shows the override as an escape;
+// the saved report keeps the name's bytes.
+void TestLevels::namesShowTheirInvisibleCharacters() {
+    const std::string rlo = "\xE2\x80\xAE";
+    const QString shown = "a\\u202Eslc.txt.slc";
+    TempFolder folder;
+    const std::string out = Path(folder) + "/out" + rlo;
+    const std::string path = Path(folder) + "/a" + rlo + "slc.txt.slc";
+    QVERIFY(std::filesystem::create_directory(out));
+    WriteFile(path, Collection(3, 2));
+    Open({path});
+    const auto hides = [](const QString& text) { return text.contains(QChar(0x202E)); };
+
+    const QStringList painted = PaintedTexts(0);
+    QVERIFY2(painted.contains(shown), qPrintable(painted.join(" | ")));
+    const QString tip = List()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(vcl::DisplayText(Path(folder)) + "/" + shown) && !hides(tip),
+             qPrintable(tip));
+
+    Select(0);
+    QVERIFY2(Pane()->Caption->text().startsWith(shown + ": 3 levels"),
+             qPrintable(Pane()->Caption->text()));
+    QVERIFY(!hides(Pane()->Caption->toolTip()));
+    Pane()->Thumbnails->setCurrentIndex(Pane()->Model().index(1));
+    QTest::keyClick(Pane()->Thumbnails, Qt::Key_Return);
+    QCOMPARE(Pane()->Viewer->windowTitle(), shown + " · level 2");
+    QTest::keyClick(Pane()->Viewer, Qt::Key_Escape);
+
+    vcl::seam::AnswerFolder(out);
+    Click("ToolButton6");
+    const QString report = Form1->Memo1->toPlainText();
+    QVERIFY2(report.startsWith("FileNum : 00 - Levels : 003 - FileName : " + shown + "\n"),
+             qPrintable(report));
+    const QString summary = Form1->SummaryText1->text();
+    QVERIFY2(summary.contains("out\\u202E") && !hides(summary), qPrintable(summary));
+
+    // Saved under a name forced to .txt that exists: the question names it.
+    const std::string saved = Path(folder) + "/report" + rlo;
+    WriteFile(saved + ".txt", "old");
+    vcl::seam::TakeRequests();
+    vcl::seam::AnswerSave(saved);
+    vcl::seam::AnswerQuestion(true);
+    Click("ToolButton5");
+    const auto requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{2});
+    QCOMPARE(requests[1].kind, vcl::seam::Kind::Question);
+    QVERIFY2(
+        requests[1].text.contains("/report\\u202E.txt already exists.") && !hides(requests[1].text),
+        qPrintable(requests[1].text));
+    QCOMPARE(ReadFile(saved + ".txt"), caisson::ReportLine(0, 3, "a" + rlo + "slc.txt.slc") +
+                                           "\r\n" + caisson::TotalLine(3) + "\r\n");
 }
 
 QTEST_MAIN(TestLevels)

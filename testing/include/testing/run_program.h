@@ -24,6 +24,7 @@ enum class Output {
     File,        // into RunOptions::stdoutPath (for instance /dev/full)
     Closed,      // no descriptor 1 at all
     BrokenPipe,  // a pipe whose reading end is closed before the start
+    Terminal,    // a pseudo-terminal in raw mode, into ProgramResult::out
 };
 
 struct RunOptions {

@@ -23,7 +23,9 @@ QString BytesToText(std::string_view bytes);
 // surrogates) are written as U+FFFD.
 std::string TextToBytes(QStringView text);
 
-// For labels and message boxes: invalid UTF-8 shown as U+FFFD.
+// For labels, list items and message boxes: the names in bytes shown with
+// caisson::VisibleName (controls, bidirectional and invisible characters as
+// escapes), invalid UTF-8 as U+FFFD. One line: a line break is escaped too.
 QString DisplayText(std::string_view bytes);
 
 inline QByteArray ToByteArray(std::string_view bytes) {

@@ -33,7 +33,10 @@ class TListBoxStrings final : public caisson::TStrings {
 // lines a and b and "a<br>b" has them too.
 //
 // Add appends the line and a line break at the end of the text (first a break
-// of its own when the text does not end in one). Text() is the memo's whole
+// of its own when the text does not end in one). The line shows its names as
+// caisson::VisibleName does; each escape keeps the bytes it stands for, which
+// Get and Text give back (an escape the user has edited gives what it then
+// reads). Text() is the memo's whole
 // text with every line break written as CR LF: lines that Add appended end in
 // CR LF, the last one too, text typed without a final break is saved without
 // one, and an empty memo gives no bytes.
