@@ -81,9 +81,10 @@ bool MakeFolder(const std::string& folder, std::string& problem) {
 // The folders of path that are missing, each made with mode 0700.
 bool MakeFolders(const std::string& path, std::string& problem) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    if (::stat(path.c_str(), &info) == 0) return MakeFolder(path, problem);
     const std::string parent = FolderOf(path);
-    if (parent != path && !MakeFolders(parent, problem)) return false;
+    if (parent != path && ::stat(parent.c_str(), &info) != 0 && !MakeFolders(parent, problem))
+        return false;
     return MakeFolder(path, problem);
 }
 

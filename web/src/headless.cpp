@@ -6,6 +6,7 @@
 
 #include "caisson/earlier_run.h"
 #include "caisson/make.h"
+#include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
 #include "caisson/visible_name.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kExitFailure = 1;  // an error ended the run
 constexpr int kExitUsage = 2;    // nothing was done
+constexpr int kExitSkipped = 3;  // done, but some listed collections were skipped
 
 constexpr const char* kProgram = "caisson.mjs";
 constexpr const char* kUsage =
@@ -34,10 +36,12 @@ constexpr const char* kHelp =
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "\n"
-    "Exit status: 0 after a complete run; 1 when an error ended it or a\n"
-    "calculator file could not be made; 2 for a usage error, for a run that\n"
-    "would write over one of its collections and for more than 256 collections\n"
-    "or level texts (nothing is written then).\n";
+    "Exit status: 0 after a complete run that skipped no collection; 1 when an\n"
+    "error ended it or a calculator file could not be made; 2 for a usage\n"
+    "error, for a run that would write over one of its collections and for\n"
+    "more than 256 collections or level texts (nothing is written then); 3\n"
+    "after a run that skipped some collections, unreadable or oversize (each\n"
+    "is named on standard error, with why).\n";
 
 // The report, kept line by line for the caller to print: as it is, and as
 // shown on a terminal.
@@ -135,6 +139,13 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
     }
     if (made.complete) {
         if (const auto warning = caisson::NameClashWarning(made)) Say(err, "warning: " + *warning);
+    }
+    // The collections skipped, each with why, and what --split would do.
+    if (const auto skipped = caisson::SkippedCollectionLines(made); !skipped.empty()) {
+        for (const std::string& line : skipped) Say(err, line);
+        if (const auto hint = caisson::SplitHint(made, caisson::SplitWouldConvert(made), "--split"))
+            Say(err, *hint);
+        run.status = kExitSkipped;
     }
     if (made.error) {
         Say(err, made.ErrorText());

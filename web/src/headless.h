@@ -11,7 +11,9 @@
 namespace web {
 
 struct HeadlessRun {
-    int status = 0;        // 0 complete, 1 an error ended the run, 2 nothing was done
+    // 0 complete, 1 an error ended the run, 2 nothing was done, 3 complete
+    // but some collections were skipped
+    int status = 0;
     std::string out;       // the report, one line each, '\n' after each
     std::string shownOut;  // the report for a terminal: names as VisibleName shows them
     std::string err;       // warnings and errors, names as VisibleName shows them

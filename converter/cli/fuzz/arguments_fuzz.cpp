@@ -7,10 +7,10 @@
 // "-b" with the next argument, every argument after "--" an operand, the
 // first operand DEST and the others collections. A usage error (status 2)
 // prints the usage line and changes nothing; help prints the usage text; a
-// run (status 0, or 1 when a write failed) prints one report line per
-// collection, naming it, and the total, and changes only DEST's level texts
-// of its numbers and the batch file, and with --clean removes only DEST's
-// files with a run's names. The tree is put back after each run. No system
+// run (status 0, 1 when a write failed, 3 when it skipped a collection)
+// prints one report line per collection, naming it, and the total, and
+// changes only DEST's level texts of its numbers and the batch file, and
+// with --clean removes only DEST's files with a run's names. The tree is put back after each run. No system
 // call is made: a run costs what the program's own work costs.
 //
 // The input is the argument vector, NUL-separated. Arguments that could reach
@@ -304,20 +304,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(changes.empty(), "a refused run changed the folder");
         return 0;
     }
-    check(status == 0 || status == 1, "a run's status is neither 0 nor 1");
+    check(status == 0 || status == 1 || status == 3, "a run's status is not 0, 1 or 3");
     // A complete run may warn (files of an earlier run, names from crates100
-    // on); every message is a line of its own.
-    bool onlyWarnings = true;
+    // on), name the files --clean removed and, with status 3, the
+    // collections it skipped; every message is a line of its own.
+    bool onlyNotes = true;
     for (std::string_view rest_err = err_text; !rest_err.empty();) {
         const std::size_t end = rest_err.find('\n');
-        onlyWarnings = onlyWarnings && rest_err.starts_with("caisson-cli: warning: ");
+        const bool skippedNote = rest_err.starts_with("caisson-cli: cannot read ") ||
+                                 rest_err.starts_with("caisson-cli: skipped ") ||
+                                 rest_err.starts_with("caisson-cli: --split would convert ");
+        onlyNotes = onlyNotes && (rest_err.starts_with("caisson-cli: warning: ") ||
+                                  rest_err.starts_with("caisson-cli: removed ") ||
+                                  (status == 3 && skippedNote));
         rest_err.remove_prefix(end == std::string_view::npos ? rest_err.size() : end + 1);
     }
-    check(status == 0 ? onlyWarnings : err_text.starts_with("caisson-cli: "), "messages");
+    check(status == 0 || status == 3 ? onlyNotes : err_text.starts_with("caisson-cli: "),
+          "messages");
     // One line per collection, as far as the run went, then the total; a
     // name may hold any byte, a line break too.
     std::string_view rest = out_text;
     std::size_t done = 0;
+    bool skipped = false;
     for (; done < reading.collections.size() && rest.starts_with("FileNum : "); ++done) {
         const std::string head = caisson::Format("FileNum : %02zu - Levels : ", done);
         check(rest.starts_with(head), "a report line with another number");
@@ -327,7 +335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(at != std::string_view::npos, "the report line names another file");
         rest.remove_prefix(at + name.size());
         for (std::string_view mark : {" - SKIPPED (OVERSIZE)", " - SKIPPED (UNREADABLE)"}) {
-            if (rest.starts_with(mark)) rest.remove_prefix(mark.size());
+            if (rest.starts_with(mark)) {
+                rest.remove_prefix(mark.size());
+                skipped = true;
+            }
         }
         check(rest.starts_with('\n'), "a report line goes on after its name");
         rest.remove_prefix(1);
@@ -336,7 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // file that failed comes after it.
     const bool total = done == reading.collections.size() && rest.starts_with("TotalLevels : ") &&
                        rest.find('\n') == rest.size() - 1;
-    check(status == 0 ? total : total || rest.empty(), "the report does not end as it should");
+    check(status == 1 ? total || rest.empty() : total, "the report does not end as it should");
+    // Status 3 says that some collection was skipped, and only that.
+    if (status != 1) check(skipped == (status == 3), "the status hides a skipped collection");
 
     restore(changes);
     check(changes_since_baseline().empty(), "the tree could not be put back");

@@ -7,6 +7,7 @@
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
 #include "caisson/make.h"
+#include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
 #include "caisson/visible_name.h"
@@ -33,21 +34,24 @@ constexpr const char* kHelp =
     "  --wrap        then run calcwrap (from caisson-cli's folder, else PATH) in\n"
     "                DEST on each level text written: DEST gets cratesNN.89y;\n"
     "                calcwrap's messages follow the total line\n"
-    "  --clean       first remove the files of an earlier run in DEST that this\n"
-    "                run does not write (cratesNN.txt, cratesNN.89y, cratesNN.9xy\n"
-    "                with NN of two or three digits); without it they are named\n"
-    "                in a warning and stay\n"
+    "  --clean       first delete for good the files of an earlier run in DEST\n"
+    "                that this run does not write (cratesNN.txt, cratesNN.89y,\n"
+    "                cratesNN.9xy with NN of two or three digits), each named on\n"
+    "                standard error; without it they are named in a warning and\n"
+    "                stay\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "  --            end of the options: every argument after it is DEST or a\n"
     "                COLLECTION, even one that begins with -\n"
     "Options may stand anywhere among the other arguments.\n"
     "\n"
-    "Exit status: 0 after a complete run; 1 when an error ended it, when the\n"
-    "batch file cannot be written, or when the report cannot be written to\n"
-    "standard output; 2 for a usage error, for a run that would write over one\n"
-    "of its collections, for more than 256 collections or level texts, and when\n"
-    "--wrap finds no calcwrap (nothing is written then).\n";
+    "Exit status: 0 after a complete run that skipped no collection; 1 when an\n"
+    "error ended it, when the batch file cannot be written, or when the report\n"
+    "cannot be written to standard output; 2 for a usage error, for a run that\n"
+    "would write over one of its collections, for more than 256 collections or\n"
+    "level texts, and when --wrap finds no calcwrap (nothing is written then);\n"
+    "3 after a run that skipped some collections, unreadable or oversize (each\n"
+    "is named on standard error, with why).\n";
 
 struct Options {
     std::optional<std::string> batchFile;
@@ -158,7 +162,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Old files beside the new ones read as part of this run.
     request.earlierRun = [&options, &err](const std::vector<std::string>& names) {
         if (options.clean) {
-            RemoveEarlierRunFiles(options.dest, names);
+            // Deleted, not moved to a trash: each is named.
+            RemoveEarlierRunFiles(options.dest, names, [&err](const std::string& path) {
+                Say(err, "removed " + path + " for good");
+                err.flush();
+            });
         } else {
             Say(err, "warning: " + EarlierRunWarning(options.dest, names));
             err.flush();
@@ -181,6 +189,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (const auto warning = NameClashWarning(made)) {
             Say(err, "warning: " + *warning);
         }
+    }
+    // The collections skipped, each with why, and what --split would do.
+    if (const std::vector<std::string> skipped = SkippedCollectionLines(made); !skipped.empty()) {
+        for (const std::string& line : skipped) Say(err, line);
+        if (const auto hint = SplitHint(made, SplitWouldConvert(made), "--split")) Say(err, *hint);
+        status = kExitSkipped;
     }
     if (made.error) {
         Say(err, made.ErrorText());

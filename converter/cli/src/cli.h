@@ -11,6 +11,9 @@ namespace caisson {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // an error ended the run
 inline constexpr int kExitUsage = 2;    // nothing was done
+// The run is done, but some listed collections were skipped: unreadable or
+// oversize (each named on err with why).
+inline constexpr int kExitSkipped = 3;
 
 // Where the report goes: to a file or a pipe its lines keep the names'
 // bytes; on a terminal they show the names as messages do (VisibleName).

@@ -66,12 +66,14 @@ std::vector<std::string> EarlierRunFiles(const std::string& folder,
     return found;
 }
 
-void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names) {
+void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names,
+                           const std::function<void(const std::string& path)>& removed) {
     for (const std::string& name : names) {
         if (!IsRunFileName(name)) continue;
         const std::string path = JoinPath(folder, name);
         // Only a regular file of that name; one gone meanwhile is no error.
         const int error = RemoveRegularFile(path);
+        if (error == 0 && removed) removed(path);
         if (error != 0 && error != ENOENT && error != EINVAL)
             throw Exception("Cannot remove " + path, SystemReason(error));
     }

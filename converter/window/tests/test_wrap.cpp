@@ -363,7 +363,7 @@ void TestWrap::earlierRunQuestion() {
     qputenv("XDG_DATA_HOME", oldDataHome);
 
     const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
-    QCOMPARE(requests.size(), std::size_t{again >= 0 ? 3 : 2});
+    QCOMPARE(requests.size(), again >= 0 ? std::size_t{3} : std::size_t{2});
     QCOMPARE(requests[1].kind, vcl::seam::Kind::Choice);
     QVERIFY(requests[1].answered);
     QCOMPARE(requests[1].choices, (QStringList{"Remove them", "Keep them", "Cancel"}));

@@ -7,6 +7,7 @@
 // the folder is ever touched.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,11 @@ std::vector<std::string> EarlierRunFiles(const std::string& folder,
                                          const std::vector<std::string>& planned);
 
 // Deletes each of names (as EarlierRunFiles gives them) in folder that is
-// still a regular file with a run's name. Throws Exception with the
-// system's reason when one cannot be deleted; the ones before it are gone.
-void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names);
+// still a regular file with a run's name, and tells removed the path of
+// each as it is gone. Throws Exception with the system's reason when one
+// cannot be deleted; the ones before it are gone.
+void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names,
+                           const std::function<void(const std::string& path)>& removed = {});
 
 // The first few of names, then " …" when there are more:
 // "crates02.89y, crates03.89y, crates04.89y, …".
