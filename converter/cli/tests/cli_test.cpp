@@ -116,8 +116,11 @@ TEST_F(CaissonCli, VersionGoesToStandardOutput) {
 TEST_F(CaissonCli, PrintsTheReportAndWritesTheBatchFile) {
     const ProgramResult result =
         Run({"-b", "crates.txt", "out", "sets/first.slc", "sets/big.slc", "sets/missing.slc"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err,
+              "caisson-cli: skipped sets/big.slc: longer than 65536 bytes\n"
+              "caisson-cli: cannot read sets/missing.slc: No such file or directory\n"
+              "caisson-cli: --split would convert the oversize one\n");
     EXPECT_EQ(result.out, ReportLine(0, 12, "first.slc") + "\n" +
                               ReportLine(1, 0, "big.slc", ReportMark::Oversize) + "\n" +
                               ReportLine(2, 0, "missing.slc", ReportMark::Unreadable) + "\n" +
@@ -138,7 +141,8 @@ TEST_F(CaissonCli, TakesOptionsAnywhereAndOperandsAfterDoubleDash) {
         const char* name;
         Args args;
         std::string out;
-        const char* batch;  // the batch file written, "" for none
+        const char* batch;       // the batch file written, "" for none
+        const char* err = "";  // a collection skipped: named, status 3
     };
     // clang-format off
     const Case cases[] = {
@@ -148,18 +152,19 @@ TEST_F(CaissonCli, TakesOptionsAnywhereAndOperandsAfterDoubleDash) {
         {"the last -b counts", {"-b", "y", "out", "sets/first.slc", "-b", "x"}, first + TotalLine(12) + "\n", "x.bat"},
         {"after --",           {"out", "sets/first.slc", "--", "-b", "x"},
          first + ReportLine(1, 3, "-b") + "\n" + ReportLine(2, 0, "x", ReportMark::Unreadable) + "\n" +
-         TotalLine(15) + "\n", ""},
+         TotalLine(15) + "\n", "", "caisson-cli: cannot read x: No such file or directory\n"},
         {"-- before DEST",     {"-b", "x", "--", "-out", "-x.slc"},
          ReportLine(0, 2, "-x.slc") + "\n" + TotalLine(2) + "\n", "x.bat"},
         {"a lone dash",        {"out", "-"},
-         ReportLine(0, 0, "-", ReportMark::Unreadable) + "\n" + TotalLine(0) + "\n", ""},
+         ReportLine(0, 0, "-", ReportMark::Unreadable) + "\n" + TotalLine(0) + "\n", "",
+         "caisson-cli: cannot read -: No such file or directory\n"},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramResult result = Run(c.args);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, *c.err == '\0' ? 0 : 3);
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, c.out);
         std::set<std::string> names{"-b", "-out", "-x.slc", "out", "sets"};
         if (*c.batch != '\0') {
@@ -278,7 +283,7 @@ TEST_F(CaissonCli, RefusesASplitRunWhosePartWouldOverwriteACollection) {
     WriteFile(dir / "out/crates04.txt", NumberedLevels(2));
     const ProgramResult result =
         Run({"--split", "out", "sets/missing.slc", "sets/two.slc", "out/crates04.txt"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 3) << result.err;  // missing.slc is skipped
     EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"crates01.txt", "crates02.txt",
                                                                "crates03.txt", "crates04.txt"}));
     EXPECT_EQ(ReadFile(dir / "out/crates03.txt"), NumberedLevelsText(2));
@@ -315,6 +320,56 @@ TEST_F(CaissonCli, FinishesTheRunWhenTheReportCannotBePrinted) {
     }
 }
 
+// A run that skips collections ends with status 3, each named on standard
+// error with why, and a hint when --split would convert the oversize ones;
+// an error that also happened (status 1) and a usage error (2) go first.
+TEST_F(CaissonCli, NamesEachSkippedCollectionWithWhyAndEndsWithStatus3) {
+    WriteFile(dir / "sets/big2.slc", Padded(NumberedLevels(2), 70000));
+    // One level of more than a calculator variable holds: --split skips it too.
+    WriteFile(dir / "sets/huge.slc", caisson::testing::SizedLevels({70000}).collection);
+    ::mkdir((dir / "sets/folder.slc").c_str(), 0755);
+    const std::string hint = "caisson-cli: --split would convert the oversize ones\n";
+    struct Case {
+        const char* name;
+        Args args;
+        int status;
+        std::string err;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"all converted", {"out", "sets/first.slc"}, 0, ""},
+        {"a name mistyped", {"out", "sets/first.slc", "sets/missing.slc"}, 3,
+         "caisson-cli: cannot read sets/missing.slc: No such file or directory\n"},
+        {"a folder", {"out", "sets/folder.slc"}, 3,
+         "caisson-cli: cannot read sets/folder.slc: Is a directory\n"},
+        {"every one oversize", {"out", "sets/big.slc", "sets/big2.slc"}, 3,
+         "caisson-cli: skipped sets/big.slc: longer than 65536 bytes\n"
+         "caisson-cli: skipped sets/big2.slc: longer than 65536 bytes\n" + hint},
+        {"--split converts them", {"--split", "out", "sets/big.slc", "sets/big2.slc"}, 0, ""},
+        {"--split would convert one of two", {"out", "sets/huge.slc", "sets/big.slc"}, 3,
+         "caisson-cli: skipped sets/huge.slc: longer than 65536 bytes\n"
+         "caisson-cli: skipped sets/big.slc: longer than 65536 bytes\n"
+         "caisson-cli: --split would convert 1 of them\n"},
+        {"skipped by --split too", {"--split", "out", "sets/huge.slc"}, 3,
+         "caisson-cli: skipped sets/huge.slc: one of its levels alone does not fit a calculator "
+         "variable (65512 bytes)\n"},
+        {"and a batch file that fails", {"-b", "none/crates", "out", "sets/missing.slc"}, 1,
+         "caisson-cli: cannot read sets/missing.slc: No such file or directory\n"
+         "caisson-cli: Impossible de cr\u00e9er le fichier none/crates.bat: No such file or "
+         "directory\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_NE(result.out.find("TotalLevels : "), std::string::npos) << result.out;
+        for (const std::string& name : FolderNames(dir / "out"))
+            ::unlink((dir / ("out/" + name)).c_str());
+    }
+}
+
 // Files of an earlier run in DEST that this run does not write: named in a
 // warning before the run and kept, or removed first with --clean; names
 // that only look like a run's are never touched.
@@ -337,7 +392,14 @@ TEST_F(CaissonCli, WarnsOfFilesOfAnEarlierRunOrCleansThemFirst) {
         std::set<std::string> expected = lookAlike;
         expected.insert("crates00.txt");
         if (clean) {
-            EXPECT_EQ(result.err, "");
+            // Each file named as it is deleted, by number.
+            std::string removed;
+            for (int n = 0; n < 39; ++n) {
+                removed += Format("caisson-cli: removed out/crates%02d.89y for good\n", n);
+                if (n == 1) removed += "caisson-cli: removed out/crates01.txt for good\n";
+            }
+            removed += "caisson-cli: removed out/crates100.9xy for good\n";
+            EXPECT_EQ(result.err, removed);
         } else {
             // Everything but this run's crates00.txt, by number.
             EXPECT_EQ(result.err,

@@ -50,6 +50,7 @@ TEST(ReadCollection, ReadsTheWholeFileUpToTheLimit) {
         std::uint64_t limit;
         CollectionStatus status;
         std::string bytes;
+        const char* reason = "";  // why it is unreadable
     };
     const auto kRead = CollectionStatus::Read, kOver = CollectionStatus::Oversize,
                kUnreadable = CollectionStatus::Unreadable;
@@ -62,9 +63,10 @@ TEST(ReadCollection, ReadsTheWholeFileUpToTheLimit) {
         {"exact",   MaxCollectionSize, kRead,       std::string(65536, 'x')},
         {"over",    MaxCollectionSize, kOver,       ""},
         {"sparse",  64 << 20,          kOver,       ""},
-        {"missing", MaxCollectionSize, kUnreadable, ""},
-        {"folder",  MaxCollectionSize, kUnreadable, ""},
-        {"pipe",    MaxCollectionSize, kUnreadable, ""},
+        {"missing", MaxCollectionSize, kUnreadable, "", "No such file or directory"},
+        {"ten/x",   MaxCollectionSize, kUnreadable, "", "Not a directory"},
+        {"folder",  MaxCollectionSize, kUnreadable, "", "Is a directory"},
+        {"pipe",    MaxCollectionSize, kUnreadable, "", "not a regular file"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -72,8 +74,34 @@ TEST(ReadCollection, ReadsTheWholeFileUpToTheLimit) {
         const CollectionRead read = ReadCollection(dir / c.file, c.limit);
         EXPECT_STREQ(Name(read.status), Name(c.status));
         EXPECT_EQ(read.bytes, c.bytes);
+        if (read.status == kUnreadable) {
+            EXPECT_EQ(UnreadableReason(read.error), c.reason);
+        }
     }
-    EXPECT_EQ(ReadCollection(dir / "ten" + std::string(1, '\0') + "x").status, kUnreadable);
+    const CollectionRead nul = ReadCollection(dir / "ten" + std::string(1, '\0') + "x");
+    EXPECT_EQ(nul.status, kUnreadable);
+    EXPECT_EQ(UnreadableReason(nul.error), "Invalid argument");
+}
+
+// A collection that cannot be read says why: the system's reason for an
+// open or a read that failed.
+TEST(ReadCollection, SaysWhyItCannotRead) {
+    TempDir dir;
+    WriteFile(dir / "locked", "x");
+    ::chmod((dir / "locked").c_str(), 0);
+    if (::geteuid() != 0) {
+        const CollectionRead locked = ReadCollection(dir / "locked");
+        EXPECT_EQ(locked.status, CollectionStatus::Unreadable);
+        EXPECT_EQ(UnreadableReason(locked.error), "Permission denied");
+    }
+    // A regular file whose read fails.
+    const std::string memory = "/proc/self/mem";
+    struct stat info {};
+    if (::stat(memory.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        GTEST_SKIP() << "no " << memory;
+    const CollectionRead failed = ReadCollection(memory);
+    EXPECT_EQ(failed.status, CollectionStatus::Unreadable);
+    EXPECT_EQ(UnreadableReason(failed.error), "Input/output error");
 }
 
 // Files of the kernel's pseudo file systems report a length (0, or a page)

@@ -99,10 +99,15 @@ TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     Names names = EarlierRunFiles(dir.path(), planned);
     names.push_back("notes.txt");
     names.push_back("crates77.txt");
-    RemoveEarlierRunFiles(dir.path(), names);
+    // Each file is named as it goes, and only those that went.
+    Names removed;
+    RemoveEarlierRunFiles(dir.path(), names,
+                          [&removed](const std::string& path) { removed.push_back(path); });
     std::set<std::string> expected = before;
     for (const std::string& name : stale) expected.erase(name);
     EXPECT_EQ(FolderNames(dir.path()), expected);
+    EXPECT_EQ(removed, (Names{dir / "crates01.89y", dir / "crates01.txt", dir / "crates02.9xy",
+                              dir / "crates38.89y", dir / "crates100.txt"}));
     EXPECT_TRUE(EarlierRunFiles(dir.path(), planned).empty());
 }
 
@@ -131,6 +136,18 @@ TEST(EarlierRun, WarningNamesHowManyAndTheFirstFew) {
         EarlierRunWarning("out", {"crates02.89y", "crates03.89y", "crates04.89y", "crates05.89y"}),
         "out holds 4 files of an earlier run that this run does not replace: "
         "crates02.89y, crates03.89y, crates04.89y, \u2026");
+}
+
+// As a sentence of a question: one full stop, or the ellipsis alone.
+TEST(EarlierRun, QuestionEndsInOneFullStopOrTheEllipsisAlone) {
+    const Names three = {"crates02.89y", "crates03.89y", "crates04.89y"};
+    Names four = three;
+    four.push_back("crates05.89y");
+    for (const Names& names : {Names{"crates02.89y"}, three})
+        EXPECT_EQ(EarlierRunQuestion("out", names), EarlierRunWarning("out", names) + ".");
+    EXPECT_EQ(EarlierRunQuestion("out", four),
+              "out holds 4 files of an earlier run that this run does not replace: "
+              "crates02.89y, crates03.89y, crates04.89y, \u2026");
 }
 
 // A Make asks about them once planned, before it writes anything.

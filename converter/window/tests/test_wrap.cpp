@@ -409,6 +409,8 @@ void TestWrap::earlierRunQuestion() {
     QCOMPARE(FilesIn(sets.out), expected);
     if (removed && trash != 2) {
         // In the trash, where a wrong answer can be undone.
+        QVERIFY2(std::filesystem::is_directory(dataHome + "/Trash/files"),
+                 "nothing went to the trash");
         std::vector<std::string> trashed = FilesIn(dataHome + "/Trash/files");
         QCOMPARE(trashed.size(), calcwrap ? std::size_t{3} : std::size_t{4});
         QVERIFY(std::find(trashed.begin(), trashed.end(), "crates38.89y") != trashed.end());
