@@ -226,8 +226,8 @@ std::optional<std::string> MoveToTrash(const std::string& path, const Place& pla
     for (int n = 1; n < 10000; ++n) {
         const std::string given = n == 1 ? name : name + "." + std::to_string(n);
         const std::string info = place.folder + "/info/" + given + ".trashinfo";
-        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              0600);
+        const int fd =
+            ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return Reason("cannot write " + info, errno);

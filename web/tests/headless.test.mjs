@@ -41,7 +41,11 @@ const cases = [
   { name: 'oversize is skipped', args: ['out', '../in/small.slc', '../in/large.slc', '../in/lf.slc'] },
   { name: 'split into parts', args: ['--split', 'out', '../in/large.slc', '../in/small.slc', '../in/large-lf.slc'] },
   { name: 'a level too large for a variable', args: ['--split', 'out', '../in/one-huge-level.slc', '../in/small.slc'] },
-  { name: 'unreadable and no levels', args: ['out', '../in/missing.slc', '../in', '../in/empty.slc', '../in/nothing.slc', '../in/small.slc'] },
+  {
+    name: 'unreadable and no levels', args: ['out', '../in/missing.slc', '../in', '../in/empty.slc', '../in/nothing.slc', '../in/small.slc'],
+    status: 3, err: 'caisson.mjs: cannot read ../in/missing.slc: No such file or directory\ncaisson.mjs: cannot read ../in: Is a directory\n',
+  },
+  { name: 'every one oversize: the --split hint', args: ['out', '../in/large.slc', '../in/large-lf.slc'], status: 3, err: 'caisson.mjs: --split would convert the oversize ones\n' },
   { name: 'batch file', args: ['-b', 'out/crates', '--split', 'out', '../in/large.slc', '../in/missing.slc', '../in/lf.slc'] },
   { name: 'no collections', args: ['out'] },
   { name: 'options after the operands', args: ['out', '../in/small.slc', '--split', '-b', 'out/run.bat'] },
@@ -93,6 +97,7 @@ cases.forEach((c, i) => {
     }
     assert.deepEqual(filesIn(path.join(webDir, 'out')), filesIn(path.join(cliDir, 'out')));
     if (c.err) assert.ok(actual.err.includes(c.err), actual.err);
+    if (c.status !== undefined) assert.equal(actual.status, c.status);
     if (c.out) assert.ok(actual.out.includes(c.out), actual.out);
   });
 });
@@ -110,7 +115,7 @@ test('--92 makes the files calcwrap -92 makes of the same level texts', () => {
     runCalcwrap(['-92', 'DAT', `${stem}.txt`, stem], out);
   }
   const actual = runHeadless(['--92', ...args], webDir);
-  assert.equal(actual.status, 0, actual.err);
+  assert.equal(actual.status, 3, actual.err); // missing.slc is skipped
   assert.equal(actual.out, expected.out.replaceAll(/(crates\d+)\.89y$/gm, '$1.9xy'));
   const files = filesIn(path.join(webDir, 'out'));
   assert.deepEqual(files, filesIn(out));

@@ -10,8 +10,9 @@
 // run (status 0, 1 when a write failed, 3 when it skipped a collection)
 // prints one report line per collection, naming it, and the total, and
 // changes only DEST's level texts of its numbers and the batch file, and
-// with --clean removes only DEST's files with a run's names. The tree is put back after each run. No system
-// call is made: a run costs what the program's own work costs.
+// with --clean removes only DEST's files with a run's names. The tree is put
+// back after each run. No system call is made: a run costs what the
+// program's own work costs.
 //
 // The input is the argument vector, NUL-separated. Arguments that could reach
 // outside the tree (an absolute path, "..") are not tried.
@@ -314,9 +315,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const bool skippedNote = rest_err.starts_with("caisson-cli: cannot read ") ||
                                  rest_err.starts_with("caisson-cli: skipped ") ||
                                  rest_err.starts_with("caisson-cli: --split would convert ");
-        onlyNotes = onlyNotes && (rest_err.starts_with("caisson-cli: warning: ") ||
-                                  rest_err.starts_with("caisson-cli: removed ") ||
-                                  (status == 3 && skippedNote));
+        onlyNotes = onlyNotes &&
+                    (rest_err.starts_with("caisson-cli: warning: ") ||
+                     rest_err.starts_with("caisson-cli: removed ") || (status == 3 && skippedNote));
         rest_err.remove_prefix(end == std::string_view::npos ? rest_err.size() : end + 1);
     }
     check(status == 0 || status == 3 ? onlyNotes : err_text.starts_with("caisson-cli: "),

@@ -141,7 +141,7 @@ TEST_F(CaissonCli, TakesOptionsAnywhereAndOperandsAfterDoubleDash) {
         const char* name;
         Args args;
         std::string out;
-        const char* batch;       // the batch file written, "" for none
+        const char* batch;     // the batch file written, "" for none
         const char* err = "";  // a collection skipped: named, status 3
     };
     // clang-format off

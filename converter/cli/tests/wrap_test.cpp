@@ -109,7 +109,7 @@ TEST_F(Wrap, OnlyTheLevelTextsOfThisRun) {
     WriteFile(dir / "b.slc", NumberedLevels(2));
     const ProgramResult run =
         RunProgram(CAISSON_CLI, {"--wrap", "-b", "crates", "out", "big.slc", "b.slc"}, dir.path());
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, 3) << run.err;  // big.slc is skipped
     EXPECT_EQ(ReadFile(dir / "crates.bat"), "calcwrap -89 DAT crates01.txt crates01\r\n");
     EXPECT_EQ(FolderNames(dir / "out"),
               (std::set<std::string>{"crates00.txt", "crates01.txt", "crates01.89y"}));

@@ -126,10 +126,10 @@ std::size_t SplitWouldConvert(const MakeRecord& made, const CollectionReader& re
     for (const PlannedEntry& entry : made.plan.entries) {
         CollectionContent content;
         if (entry.outcome == EntryOutcome::Oversize) {
-            content = read ? read(entry.path, true)
-                           : ContentOfRead(entry.path,
-                                           ReadCollection(entry.path, MaxSplitCollectionSize),
-                                           /*split=*/true, /*keepBytes=*/false);
+            content =
+                read ? read(entry.path, true)
+                     : ContentOfRead(entry.path, ReadCollection(entry.path, MaxSplitCollectionSize),
+                                     /*split=*/true, /*keepBytes=*/false);
         } else {
             content.path = entry.path;
             content.summary = entry.summary;
@@ -159,15 +159,14 @@ std::vector<std::string> SkippedCollectionLines(const MakeRecord& made) {
             lines.push_back("cannot read " + entry.path + ": " +
                             UnreadableReason(entry.summary.readError));
         } else if (entry.outcome == EntryOutcome::Oversize) {
-            lines.push_back(
-                "skipped " + entry.path + ": " +
-                (entry.oversize == OversizeReason::LevelTooLarge
-                     ? "one of its levels alone does not fit a calculator variable (" +
-                           std::to_string(MaxLevelTextSize) + " bytes)"
-                     : "longer than " +
-                           std::to_string(made.split() ? MaxSplitCollectionSize
-                                                       : MaxCollectionSize) +
-                           " bytes"));
+            lines.push_back("skipped " + entry.path + ": " +
+                            (entry.oversize == OversizeReason::LevelTooLarge
+                                 ? "one of its levels alone does not fit a calculator variable (" +
+                                       std::to_string(MaxLevelTextSize) + " bytes)"
+                                 : "longer than " +
+                                       std::to_string(made.split() ? MaxSplitCollectionSize
+                                                                   : MaxCollectionSize) +
+                                       " bytes"));
         }
     }
     return lines;

@@ -73,11 +73,13 @@ void TestTrash::homeTrash_data() {
     QTest::addColumn<QString>("dataHome");  // under the test's folder; empty: unset
     QTest::addColumn<QString>("made");      // made by the test first
     QTest::addColumn<QString>("trash");
+    // clang-format off
     QTest::newRow("data folder there") << "data" << "data" << "data/Trash";
     QTest::newRow("trash there") << "data" << "data/Trash/files" << "data/Trash";
     QTest::newRow("data folder missing") << "new/data" << "" << "new/data/Trash";
     QTest::newRow("no XDG_DATA_HOME, no ~/.local") << "" << "home" << "home/.local/share/Trash";
     QTest::newRow("XDG_DATA_HOME not absolute") << "rel" << "home" << "home/.local/share/Trash";
+    // clang-format on
 }
 
 // The home trash takes a file on its device: its folders are made where
@@ -93,9 +95,9 @@ void TestTrash::homeTrash() {
     if (dataHome.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
-        qputenv("XDG_DATA_HOME", dataHome == "rel" ? QByteArray("rel/data")
-                                                   : QByteArray::fromStdString(dir / "") +
-                                                         dataHome.toUtf8());
+        qputenv("XDG_DATA_HOME", dataHome == "rel"
+                                     ? QByteArray("rel/data")
+                                     : QByteArray::fromStdString(dir / "") + dataHome.toUtf8());
     std::filesystem::create_directory(dir / "out put");
     const std::string name = "crates0\xE9%#.89y";
     const std::string path = dir / "out put" + "/" + name;
@@ -137,9 +139,10 @@ void TestTrash::sameNameTwice() {
              std::optional<std::string>());
 
     const std::string files = dir / "data/Trash/files/", info = dir / "data/Trash/info/";
-    const std::pair<const char*, const char*> kept[] = {
-        {"crates01.txt", "a"}, {"crates01.txt.2", "b"}, {"crates01.txt.3", "c"},
-        {"crates01.txt.5", "d"}};
+    const std::pair<const char*, const char*> kept[] = {{"crates01.txt", "a"},
+                                                        {"crates01.txt.2", "b"},
+                                                        {"crates01.txt.3", "c"},
+                                                        {"crates01.txt.5", "d"}};
     for (const auto& [given, folder] : kept) {
         QCOMPARE(ReadFile(files + given), std::string(folder));
         QCOMPARE(RecordWithoutDate(info + given + ".trashinfo"),
@@ -180,7 +183,8 @@ void TestTrash::topOfAnotherDevice() {
     QFETCH(int, shared);
     TempDir dir;
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir / "data"));
-    struct stat top {}, home {};
+    struct stat top {
+    }, home{};
     const std::string topdir = "/dev/shm";
     if (::stat(topdir.c_str(), &top) != 0 || ::stat(dir.path().c_str(), &home) != 0 ||
         top.st_dev == home.st_dev || ::access(topdir.c_str(), W_OK) != 0)

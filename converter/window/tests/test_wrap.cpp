@@ -378,8 +378,7 @@ void TestWrap::earlierRunQuestion() {
     if (again >= 0) {
         QCOMPARE(requests[2].kind, vcl::seam::Kind::Choice);
         QVERIFY(requests[2].answered);
-        QCOMPARE(requests[2].choices,
-                 (QStringList{"Keep them", "Delete them for good", "Cancel"}));
+        QCOMPARE(requests[2].choices, (QStringList{"Keep them", "Delete them for good", "Cancel"}));
         QVERIFY2(requests[2].text.startsWith("The trash cannot take these files: cannot create " +
                                              QString::fromStdString(sets.dir.path())),
                  qPrintable(requests[2].text));
