@@ -183,6 +183,7 @@ const machineCases = [
     cwd: (dir) => inShm(dir),
     args: () => ['-b', 'out/crates', 'out', 'small.slc', 'missing.slc'],
     out: (dir) => path.join(inShm(dir), 'out'),
+    status: 3, // missing.slc is skipped
   },
   {
     name: 'links to collections and to the destination, absolute and relative',
@@ -206,7 +207,7 @@ machineCases.forEach((c, i) => {
     const webDir = workFolder(`machine-web${i}`);
     const expected = runIn(cliDir, (args, cwd) => run(caissonCli, ['--wrap', ...args], cwd));
     const actual = runIn(webDir, runHeadless);
-    assert.equal(expected.status, 0, expected.err);
+    assert.equal(expected.status, c.status ?? 0, expected.err);
     assert.deepEqual(actual, { ...expected, err: asHeadless(expected.err) });
     const outOf = (dir) => (c.out ? c.out(dir) : path.join(dir, 'out'));
     const files = filesIn(outOf(webDir));
