@@ -88,22 +88,95 @@ class EarlierRunFolder : public ::testing::Test {
 
 TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrite) {
     EXPECT_EQ(
-        EarlierRunFiles(dir.path(), planned),
+        EarlierRunFiles(dir.path(), planned, {}),
         (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
-    EXPECT_EQ(EarlierRunFiles(dir / "missing", planned), Names{});
+    EXPECT_EQ(EarlierRunFiles(dir / "missing", planned, {}), Names{});
 }
 
 TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     const std::set<std::string> before = FolderNames(dir.path());
     // A name not of a run's and one gone meanwhile are passed over.
-    Names names = EarlierRunFiles(dir.path(), planned);
+    Names names = EarlierRunFiles(dir.path(), planned, {});
     names.push_back("notes.txt");
     names.push_back("crates77.txt");
-    RemoveEarlierRunFiles(dir.path(), names);
+    RemoveEarlierRunFiles(dir.path(), names, {});
     std::set<std::string> expected = before;
     for (const std::string& name : stale) expected.erase(name);
     EXPECT_EQ(FolderNames(dir.path()), expected);
-    EXPECT_TRUE(EarlierRunFiles(dir.path(), planned).empty());
+    EXPECT_TRUE(EarlierRunFiles(dir.path(), planned, {}).empty());
+}
+
+// Collections listed from the run's folder, under a run's name, through a
+// link, a hard link or a linked folder: never files of an earlier run.
+class ListedInTheRunsFolder : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string dest;
+    Names collections;
+
+    void SetUp() override {
+        dest = dir / "dest";
+        ASSERT_EQ(::mkdir(dest.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir / "other").c_str(), 0755), 0);
+        for (const char* name : {"crates05.txt", "crates07.txt", "crates08.89y", "crates09.9xy",
+                                 "crates10.txt", "crates11.txt"})
+            WriteFile(dest + "/" + name, caisson::testing::Collection(1, 3));
+        ASSERT_EQ(::symlink((dest + "/crates05.txt").c_str(), (dir / "other/essai.slc").c_str()),
+                  0);
+        ASSERT_EQ(::link((dest + "/crates08.89y").c_str(), (dir / "other/hard.slc").c_str()), 0);
+        ASSERT_EQ(::symlink(dest.c_str(), (dir / "alias").c_str()), 0);
+        collections = {dest + "/crates07.txt", dir / "other/essai.slc", dir / "other/hard.slc",
+                       dir / "alias/crates09.9xy", dir / "other/missing.slc"};
+    }
+};
+
+TEST_F(ListedInTheRunsFolder, AreNotListed) {
+    EXPECT_EQ(EarlierRunFiles(dest, {"crates00.txt"}, collections),
+              (Names{"crates10.txt", "crates11.txt"}));
+}
+
+TEST_F(ListedInTheRunsFolder, AreNotRemovedNorPutAwayEvenWhenNamed) {
+    Names putAway;
+    RemoveEarlierRunFiles(dest, EarlierRunFiles(dest, {}, {}), collections,
+                          [&putAway](const std::string& path) {
+                              putAway.push_back(path);
+                              return false;
+                          });
+    EXPECT_EQ(FolderNames(dest), (std::set<std::string>{"crates05.txt", "crates07.txt",
+                                                        "crates08.89y", "crates09.9xy"}));
+    EXPECT_EQ(putAway, (Names{dest + "/crates10.txt", dest + "/crates11.txt"}));
+}
+
+TEST_F(ListedInTheRunsFolder, AreSparedAsTheyAreWhenRemoved) {
+    const Names found = EarlierRunFiles(dest, {}, collections);
+    ASSERT_EQ(found, (Names{"crates10.txt", "crates11.txt"}));
+    // Since they were found: the missing collection is now a hard link of
+    // one, and another listed one a link to the other.
+    ASSERT_EQ(::link((dest + "/crates10.txt").c_str(), (dir / "other/missing.slc").c_str()), 0);
+    ASSERT_EQ(::unlink((dir / "other/hard.slc").c_str()), 0);
+    ASSERT_EQ(::symlink((dest + "/crates11.txt").c_str(), (dir / "other/hard.slc").c_str()), 0);
+    RemoveEarlierRunFiles(dest, found, collections);
+    EXPECT_TRUE(FolderNames(dest).count("crates10.txt"));
+    EXPECT_TRUE(FolderNames(dest).count("crates11.txt"));
+}
+
+TEST_F(ListedInTheRunsFolder, AMakeThatListsThemNeitherAsksAboutNorRemovesThem) {
+    MakeRequest request;
+    request.entries = {dest + "/crates07.txt", dir / "other/essai.slc"};
+    request.folder = dest;
+    Names asked;
+    request.earlierRun = [&](const Names& names) {
+        asked = names;
+        RemoveEarlierRunFiles(request.folder, names, request.entries);
+        return true;
+    };
+    TStringList report;
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_EQ(asked, (Names{"crates08.89y", "crates09.9xy", "crates10.txt", "crates11.txt"}));
+    EXPECT_EQ(FolderNames(dest), (std::set<std::string>{"crates00.txt", "crates01.txt",
+                                                        "crates05.txt", "crates07.txt"}));
+    EXPECT_EQ(caisson::testing::ReadFile(dest + "/crates07.txt"),
+              caisson::testing::Collection(1, 3));
 }
 
 TEST(EarlierRun, RemovingThatFailsSaysWhy) {
@@ -112,7 +185,7 @@ TEST(EarlierRun, RemovingThatFailsSaysWhy) {
     WriteFile(dir / "crates05.txt", "x");
     ::chmod(dir.path().c_str(), 0555);
     try {
-        RemoveEarlierRunFiles(dir.path(), {"crates05.txt"});
+        RemoveEarlierRunFiles(dir.path(), {"crates05.txt"}, {});
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(dir / "crates05.txt"), std::string::npos);
@@ -154,7 +227,7 @@ class MakeOverEarlierRun : public ::testing::Test {
         request.earlierRun = [this, goOn, remove](const Names& names) {
             asked = names;
             atAsking = FolderNames(request.folder);
-            if (remove) RemoveEarlierRunFiles(request.folder, names);
+            if (remove) RemoveEarlierRunFiles(request.folder, names, request.entries);
             return goOn;
         };
     }
