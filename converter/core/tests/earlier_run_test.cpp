@@ -3,16 +3,19 @@
 
 #include "caisson/earlier_run.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "caisson/make.h"
 #include "testing/collections.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 
 namespace caisson {
@@ -80,9 +83,10 @@ class EarlierRunFolder : public ::testing::Test {
     void SetUp() override {
         for (const Names* names : {&stale, &planned, &others})
             for (const std::string& name : *names) WriteFile(dir / name, "x");
-        // Not regular files: a link and a folder of a run's names.
+        // Not regular files: a link, a folder and a FIFO of a run's names.
         ASSERT_EQ(::symlink((dir / "crates01.txt").c_str(), (dir / "crates03.txt").c_str()), 0);
         ASSERT_EQ(::mkdir((dir / "crates04.txt").c_str(), 0755), 0);
+        ASSERT_EQ(::mkfifo((dir / "crates05.txt").c_str(), 0644), 0);
     }
 };
 
@@ -95,10 +99,12 @@ TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrit
 
 TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     const std::set<std::string> before = FolderNames(dir.path());
-    // A name not of a run's and one gone meanwhile are passed over.
+    // A name not of a run's, one gone meanwhile, and ones that are (or have
+    // become) another kind of file are passed over.
     Names names = EarlierRunFiles(dir.path(), planned, {});
-    names.push_back("notes.txt");
-    names.push_back("crates77.txt");
+    for (const char* name :
+         {"notes.txt", "crates77.txt", "crates03.txt", "crates04.txt", "crates05.txt"})
+        names.push_back(name);
     RemoveEarlierRunFiles(dir.path(), names, {});
     std::set<std::string> expected = before;
     for (const std::string& name : stale) expected.erase(name);
@@ -179,19 +185,57 @@ TEST_F(ListedInTheRunsFolder, AMakeThatListsThemNeitherAsksAboutNorRemovesThem) 
               caisson::testing::Collection(1, 3));
 }
 
+TEST_F(EarlierRunFolder, PuttingAwayTakesOnlyTheFilesOfAnEarlierRun) {
+    Names names = EarlierRunFiles(dir.path(), planned, {});
+    for (const char* name :
+         {"notes.txt", "crates77.txt", "crates03.txt", "crates04.txt", "crates05.txt"})
+        names.push_back(name);
+    Names putAway;
+    RemoveEarlierRunFiles(dir.path(), names, {}, [&putAway](const std::string& path) {
+        putAway.push_back(path);
+        return true;
+    });
+    Names expected;
+    for (const std::string& name : EarlierRunFiles(dir.path(), planned, {}))
+        expected.push_back(dir / name);
+    EXPECT_EQ(putAway, expected);
+}
+
+// A file that cannot be removed ends the removal with the system's reason:
+// in a folder the user may not write (in a child without root's rights,
+// which would remove it anyway), and in a folder that has become a file.
 TEST(EarlierRun, RemovingThatFailsSaysWhy) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may delete in a read-only folder";
-    TempDir dir;
-    WriteFile(dir / "crates05.txt", "x");
-    ::chmod(dir.path().c_str(), 0555);
-    try {
-        RemoveEarlierRunFiles(dir.path(), {"crates05.txt"}, {});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find(dir / "crates05.txt"), std::string::npos);
-        EXPECT_FALSE(e.Reason().empty());
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "a read-only folder" : "a folder that became a file");
+        TempDir dir;
+        const std::string folder = dir / "out";
+        if (readOnly) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            WriteFile(folder + "/crates05.txt", "x");
+            ::chmod(folder.c_str(), 0555);
+        } else {
+            WriteFile(folder, "x");
+        }
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string outcome =
+            caisson::testing::TextFromChildWithFileLimit(RLIM_INFINITY, [&]() -> std::string {
+                if (::geteuid() == 0 &&
+                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    return "cannot drop root's rights";
+                try {
+                    RemoveEarlierRunFiles(folder, {"crates05.txt"}, {});
+                } catch (const Exception& e) {
+                    return std::string(e.what()) + ": " + e.Reason();
+                }
+                return "removed";
+            });
+        EXPECT_EQ(outcome, "Cannot remove " + folder +
+                               "/crates05.txt: " + SystemReason(readOnly ? EACCES : ENOTDIR));
+        ::chmod(folder.c_str(), 0755);
+        if (readOnly) {
+            EXPECT_TRUE(FolderNames(folder).count("crates05.txt"));
+        }
     }
-    ::chmod(dir.path().c_str(), 0755);
 }
 
 TEST(EarlierRun, WarningNamesHowManyAndTheFirstFew) {
