@@ -61,31 +61,34 @@ class ControlsDisabled {
 };
 
 // To the desktop's trash where there is one, so that a wrong answer can be
-// undone; deleted where there is none.
-void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names) {
+// undone; deleted where there is none. The core spares the listed
+// collections, as they are when each file's turn comes.
+void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names,
+                         const std::vector<std::string>& collections) {
     // Qt 6.4 moves files into files/ and info/ of the current folder when the
     // user's data folder is missing: the trash is only used where it can be.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const bool trash = !data.isEmpty() && QFileInfo(data).isDir();
-    std::vector<std::string> left;
-    for (const std::string& name : names) {
-        if (!trash ||
-            !QFile::moveToTrash(QFile::decodeName(caisson::JoinPath(folder, name).c_str())))
-            left.push_back(name);
+    caisson::PutAway toTrash;
+    if (trash) {
+        toTrash = [](const std::string& path) {
+            return QFile::moveToTrash(QFile::decodeName(path.c_str()));
+        };
     }
-    caisson::RemoveEarlierRunFiles(folder, left);
+    caisson::RemoveEarlierRunFiles(folder, names, collections, toTrash);
 }
 
 // Asks what becomes of the files of an earlier run in folder that this run
 // does not write; false for Cancel.
-bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names) {
+bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names,
+                        const std::vector<std::string>& collections) {
     enum { Remove, Keep, Cancel };
     const int answer = vcl::AskChoice(
         vcl::DisplayText(caisson::EarlierRunWarning(folder, names)) + ".",
         {"Remove them", "Keep them", "Cancel"},
         "Beside the new files they would be uploaded with them. Remove them (to the trash), "
         "keep them, or cancel and write nothing?");
-    if (answer == Remove) MoveToTrashOrRemove(folder, names);
+    if (answer == Remove) MoveToTrashOrRemove(folder, names, collections);
     return answer != Cancel;
 }
 
@@ -192,8 +195,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
     if (calcwrap) request.calcwrap = *calcwrap;
-    request.earlierRun = [&folder](const std::vector<std::string>& names) {
-        return AskAboutEarlierRun(folder, names);
+    request.earlierRun = [&folder, &request](const std::vector<std::string>& names) {
+        return AskAboutEarlierRun(folder, names, request.entries);
     };
     // calcwrap runs on a thread of its own while the window takes its
     // events: it repaints, and Cancel ends the running calcwrap.

@@ -158,7 +158,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Old files beside the new ones read as part of this run.
     request.earlierRun = [&options, &err](const std::vector<std::string>& names) {
         if (options.clean) {
-            RemoveEarlierRunFiles(options.dest, names);
+            RemoveEarlierRunFiles(options.dest, names, options.collections);
         } else {
             Say(err, "warning: " + EarlierRunWarning(options.dest, names));
             err.flush();

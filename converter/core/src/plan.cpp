@@ -128,10 +128,11 @@ std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& writ
     if (written.empty() || written.back() < kFirstClash) return std::nullopt;
     const std::size_t highest = written.back();
     return Format(
-        "%lu level texts written; on the calculator crates100 to crates%lu become the "
+        "%lu %s written; on the calculator crates100 to crates%lu become the "
         "variables crates10 to crates%lu (a variable name holds 8 characters), so "
         "uploading both replaces one with the other",
-        static_cast<unsigned long>(written.size()), static_cast<unsigned long>(highest),
+        static_cast<unsigned long>(written.size()),
+        written.size() == 1 ? "level text" : "level texts", static_cast<unsigned long>(highest),
         static_cast<unsigned long>(highest / 10));
 }
 

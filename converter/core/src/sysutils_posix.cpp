@@ -229,6 +229,12 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder
     return names;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return path.find('\0') == std::string::npos && ::lstat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
 int RemoveRegularFile(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return errno;

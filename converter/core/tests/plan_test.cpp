@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -360,6 +361,33 @@ TEST(MakeFiles, NoOutputMayBeAListedCollection) {
         EXPECT_EQ(ReadFile(listed), SizedLevels({20}).collection);
         EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{std::string(c.listed).substr(4)});
         EXPECT_EQ(report.lines(), Lines{"earlier"});
+    }
+}
+
+// A listed collection that does not exist yet, where a level text of the run
+// will be, refuses the run wherever it stands in the list, also when the
+// run's folder is reached through a link and existing collections follow.
+TEST(MakeFiles, AListedCollectionToBeMadeRefusesTheRunWhereverItIsListed) {
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "listed first" : "listed last");
+        TempDir dir;
+        ::mkdir((dir / "out").c_str(), 0755);
+        ASSERT_EQ(::symlink("out", (dir / "alias").c_str()), 0);
+        WriteFile(dir / "a.slc", SizedLevels({10}).collection);
+        const std::string listed = dir / "out/crates01.txt";
+        MakeRequest request;
+        request.entries = {dir / "a.slc", dir / "a.slc"};
+        request.entries.insert(first ? request.entries.begin() : request.entries.end(), listed);
+        request.folder = dir / "alias";
+        TStringList report;
+        try {
+            MakeFiles(request, report);
+            ADD_FAILURE() << "not refused";
+        } catch (const ERunRefused& error) {
+            EXPECT_EQ(std::string(error.what()), "The level text " + dir / "alias/crates01.txt" +
+                                                     " would overwrite the collection " + listed);
+        }
+        EXPECT_TRUE(FolderNames(dir / "out").empty());
     }
 }
 
