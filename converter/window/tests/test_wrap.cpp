@@ -2,6 +2,7 @@
 // menu item, split mode, cancelling, the summary, and Batch Make after a
 // Make that skipped entries.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QTimer>
@@ -33,6 +34,7 @@ class TestWrap : public QObject {
     void failedWrapShownAsFailure();
     void earlierRunQuestion_data();
     void earlierRunQuestion();
+    void earlierRunRemovedWithoutATrash();
 };
 
 namespace {
@@ -382,6 +384,33 @@ void TestWrap::earlierRunQuestion() {
         QCOMPARE(trashed.size(), calcwrap ? std::size_t{3} : std::size_t{4});
         QVERIFY(std::find(trashed.begin(), trashed.end(), "crates38.89y") != trashed.end());
     }
+}
+
+// Remove them where the user has no data folder, and so no trash: the files
+// are deleted, and no trash is made, neither there nor in the current
+// folder.
+void TestWrap::earlierRunRemovedWithoutATrash() {
+    Sets sets;
+    const std::string dataHome = sets.dir.path() + "/data";  // not there
+    const std::string current = sets.dir.path() + "/current";
+    std::filesystem::create_directory(current);
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+    QDir::setCurrent(QString::fromStdString(current));
+    for (const char* name : {"crates05.txt", "crates06.89y"})
+        WriteFile(sets.out + "/" + name, "old");
+    Open({sets.paths[0]});
+    vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::AnswerChoice(0);
+    Click("ToolButton6");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    QDir::setCurrent(oldCurrent);
+
+    QCOMPARE(vcl::seam::TakeRequests().back().kind, vcl::seam::Kind::Choice);
+    QCOMPARE(FilesIn(sets.out), std::vector<std::string>{"crates00.txt"});
+    QCOMPARE(FilesIn(current), std::vector<std::string>{});
+    QVERIFY(!std::filesystem::exists(dataHome));
 }
 
 QTEST_MAIN(TestWrap)
