@@ -189,8 +189,8 @@ Instance::Role Instance::Start(const std::vector<std::string>& files) {
             return Role::Alone;
         case Reach::TooLong:
             std::fprintf(stderr,
-                         "caisson: more names, or a longer one, than the running window takes; "
-                         "this one starts on its own\n");
+                         "caisson: a name longer than a path can be, or more names than a "
+                         "command line holds: this window starts on its own\n");
             return Role::Alone;
         case Reach::NoWindow:
             break;

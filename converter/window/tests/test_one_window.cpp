@@ -208,6 +208,7 @@ class TestOneWindow : public QObject {
     void handOverInSmallPieces();
     void refusedAtOnce_data();
     void refusedAtOnce();
+    void nameLongerThanAPath();
     void anotherUserIsRefused();
     void unansweredHandOver_data();
     void unansweredHandOver();
@@ -309,6 +310,20 @@ void TestOneWindow::refusedAtOnce() {
     CompareList(window.NextList(), "file " + Encoded(first.path() + "/mine.slc") + "\nfile " +
                                        Encoded(first.path() + "/next.slc") +
                                        "\npage 0\nactive 1\n");
+}
+
+// A start with a name that no path can be does not send what the window
+// would refuse: it says why and opens a window of its own.
+void TestOneWindow::nameLongerThanAPath() {
+    TempDir first;
+    Started window(ONE_WINDOW_PROBE, {"mine.slc"}, first.path());
+    QVERIFY(window.NextList());
+    const std::string name(4096, 'n');
+    const Ended ended = Started(START_PROBE, {name}, first.path()).Wait();
+    QCOMPARE(ended.status, 0);
+    QVERIFY(ended.out.starts_with("file " + first.path() + "/" + name + "\n"));
+    QVERIFY2(ended.err.find("a name longer than a path can be") != std::string::npos,
+             ended.err.c_str());
 }
 
 // A peer of another user that reaches the socket (here opened to everyone)
