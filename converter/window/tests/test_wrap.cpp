@@ -2,6 +2,7 @@
 // menu item, split mode, cancelling, the summary, and Batch Make after a
 // Make that skipped entries.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QTimer>
@@ -35,6 +36,7 @@ class TestWrap : public QObject {
     void earlierRunQuestion();
     void listedCollectionsAreNoEarlierRun_data();
     void listedCollectionsAreNoEarlierRun();
+    void earlierRunRemovedWithoutATrash();
 };
 
 namespace {
@@ -434,6 +436,33 @@ void TestWrap::listedCollectionsAreNoEarlierRun() {
     QCOMPARE(ReadFile(sets.out + "/crates07.txt"), Collection(3, 2));
     if (trash && stale)
         QCOMPARE(FilesIn(dataHome + "/Trash/files"), std::vector<std::string>{"crates09.89y"});
+}
+
+// Remove them where the user has no data folder, and so no trash: the files
+// are deleted, and no trash is made, neither there nor in the current
+// folder.
+void TestWrap::earlierRunRemovedWithoutATrash() {
+    Sets sets;
+    const std::string dataHome = sets.dir.path() + "/data";  // not there
+    const std::string current = sets.dir.path() + "/current";
+    std::filesystem::create_directory(current);
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+    QDir::setCurrent(QString::fromStdString(current));
+    for (const char* name : {"crates05.txt", "crates06.89y"})
+        WriteFile(sets.out + "/" + name, "old");
+    Open({sets.paths[0]});
+    vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::AnswerChoice(0);
+    Click("ToolButton6");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    QDir::setCurrent(oldCurrent);
+
+    QCOMPARE(vcl::seam::TakeRequests().back().kind, vcl::seam::Kind::Choice);
+    QCOMPARE(FilesIn(sets.out), std::vector<std::string>{"crates00.txt"});
+    QCOMPARE(FilesIn(current), std::vector<std::string>{});
+    QVERIFY(!std::filesystem::exists(dataHome));
 }
 
 QTEST_MAIN(TestWrap)
