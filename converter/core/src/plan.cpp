@@ -9,7 +9,6 @@
 #include "caisson/limits.h"
 #include "caisson/names.h"
 #include "caisson/report.h"
-#include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
 #include "collection_limit.h"
@@ -233,20 +232,23 @@ CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bo
         content.summary = SummaryOfRead(read);
         return content;
     }
-    TStringList lines;
-    LevelScanner scanner(lines);
-    scanner.ScanCollection(read.bytes);
     // Outside split mode nothing is cut.
-    content.summary = SummaryOfScan(read.bytes.size(), lines, scanner, split);
-    read = {};  // the collection's bytes go before its level texts are made
+    ScannedLevelText text = ScanLevelText(read.bytes, split, keepBytes);
+    content.summary = std::move(text.summary);
+    // The collection's bytes go before its level texts are cut (assigning
+    // an empty string would keep their room).
+    std::string().swap(read.bytes);
     if (!keepBytes) return content;
-    if (!split) {
-        if (content.summary.fit == CollectionFit::Fits) content.levelTexts.push_back(lines.Text());
+    const std::size_t parts = split ? content.summary.parts.size() : 1;
+    if (!split && content.summary.fit != CollectionFit::Fits) return content;
+    if (parts == 1) {
+        // The one level text is the whole text: kept, without its room.
+        text.bytes.shrink_to_fit();
+        content.levelTexts.push_back(std::move(text.bytes));
         return content;
     }
-    const LevelTextLines text{lines.lines(), scanner.LevelStarts};
     for (const LevelTextPart& part : content.summary.parts)
-        content.levelTexts.push_back(LevelTextPartBytes(text, part));
+        content.levelTexts.push_back(LevelTextPartBytes(text.bytes, text.layout, part));
     return content;
 }
 
