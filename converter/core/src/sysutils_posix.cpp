@@ -59,9 +59,14 @@ std::atomic<bool> g_temporaryArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<pid_t> g_childGroups[kMostChildGroups] = {};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+// Set by the handler before it looks at g_childGroups; with sequentially
+// consistent order on both sides, a child remembered after the handler's
+// look finds it set (child_group.h).
+std::atomic<bool> g_terminating{false};
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     // Only async-signal-safe calls here.
+    g_terminating.store(true);
     if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
     for (const std::atomic<pid_t>& slot : g_childGroups) {
         if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGTERM);
@@ -191,6 +196,10 @@ void ForgetChildGroup(pid_t group) {
         pid_t same = group;
         if (slot.compare_exchange_strong(same, 0)) return;
     }
+}
+
+bool TerminationStarted() {
+    return g_terminating.load();
 }
 
 void InstallSignalHandling() {
