@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <optional>
 
 #include "Unit1.h"
 #include "caisson/conversion.h"
@@ -60,43 +62,15 @@ class ControlsDisabled {
     std::vector<QPointer<QAction>> actions_;
 };
 
-// Moves names in folder to the desktop's trash, so that a wrong answer can
-// be undone. Each file's trash is found, and made where it is missing,
-// before any file moves: when one has none, none is moved. Gives the names
-// left in folder and why the first of them stayed.
-std::vector<std::string> MoveToTrash(const std::string& folder,
-                                     const std::vector<std::string>& names, std::string& why) {
-    std::vector<trash::Place> places;
-    for (const std::string& name : names) {
-        // One gone meanwhile needs no trash.
-        std::error_code gone;
-        if (!std::filesystem::is_regular_file(
-                std::filesystem::symlink_status(caisson::JoinPath(folder, name), gone))) {
-            places.emplace_back();
-            continue;
-        }
-        places.push_back(trash::TrashFor(caisson::JoinPath(folder, name)));
-        if (places.back().folder.empty()) {
-            why = places.back().problem;
-            return names;
-        }
-    }
-    std::vector<std::string> left;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        // Only a run's names, as RemoveEarlierRunFiles would remove.
-        if (places[i].folder.empty() || !caisson::IsRunFileName(names[i])) continue;
-        const auto problem = trash::MoveToTrash(caisson::JoinPath(folder, names[i]), places[i]);
-        if (!problem) continue;
-        if (left.empty()) why = *problem;
-        left.push_back(names[i]);
-    }
-    return left;
-}
-
 // Asks what becomes of the files of an earlier run in folder that this run
-// does not write; false for Cancel. Nothing is deleted for good unless the
-// user says so, when the trash cannot take them.
-bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names) {
+// does not write; false for Cancel. Remove moves them to the desktop's
+// trash, so that a wrong answer can be undone: each file's trash is found,
+// and made where it is missing, before any file moves, and when one has
+// none, none is moved. Nothing is deleted for good unless the user says so,
+// when the trash cannot take them. The core spares the listed collections,
+// as they are when each file's turn comes.
+bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names,
+                        const std::vector<std::string>& collections) {
     enum { Remove, Keep, Cancel };
     const int answer = vcl::AskChoice(
         vcl::DisplayText(caisson::EarlierRunQuestion(folder, names)),
@@ -105,7 +79,38 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
         "keep them, or cancel and write nothing?");
     if (answer != Remove) return answer != Cancel;
     std::string why;
-    const std::vector<std::string> left = MoveToTrash(folder, names, why);
+    std::map<std::string, trash::Place> places;
+    for (const std::string& name : names) {
+        const std::string path = caisson::JoinPath(folder, name);
+        // One gone meanwhile needs no trash.
+        std::error_code gone;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, gone)))
+            continue;
+        trash::Place place = trash::TrashFor(path);
+        if (place.folder.empty()) {
+            why = place.problem;
+            break;
+        }
+        places.emplace(path, std::move(place));
+    }
+    std::vector<std::string> left;
+    if (why.empty()) {
+        // Each file goes to the trash or stays to be asked about: none is
+        // deleted here.
+        caisson::RemoveEarlierRunFiles(folder, names, collections, [&](const std::string& path) {
+            const auto place = places.find(path);
+            const std::optional<std::string> problem =
+                place == places.end() ? std::optional<std::string>(path + ": not found before")
+                                      : trash::MoveToTrash(path, place->second);
+            if (problem) {
+                if (left.empty()) why = *problem;
+                left.push_back(caisson::ExtractFileName(path));
+            }
+            return true;
+        });
+    } else {
+        left = names;
+    }
     if (left.empty()) return true;
     enum { KeepLeft, Delete, CancelLeft };
     const std::size_t moved = names.size() - left.size();
@@ -119,7 +124,7 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
         QString(moved == 0 ? "Nothing has been removed. " : "The others are in the trash. ") +
             "Keep them, delete them for good (they cannot be put back), or cancel and write "
             "nothing?");
-    if (again == Delete) caisson::RemoveEarlierRunFiles(folder, left);
+    if (again == Delete) caisson::RemoveEarlierRunFiles(folder, left, collections);
     return again != CancelLeft;
 }
 
@@ -226,8 +231,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
     if (calcwrap) request.calcwrap = *calcwrap;
-    request.earlierRun = [&folder](const std::vector<std::string>& names) {
-        return AskAboutEarlierRun(folder, names);
+    request.earlierRun = [&folder, &request](const std::vector<std::string>& names) {
+        return AskAboutEarlierRun(folder, names, request.entries);
     };
     // calcwrap runs on a thread of its own while the window takes its
     // events: it repaints, and Cancel ends the running calcwrap.

@@ -1,5 +1,6 @@
 #include "one_window.h"
 
+#include <limits.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace one_window {
 namespace {
@@ -20,9 +23,22 @@ constexpr int ConnectWait = 2000;  // ms
 constexpr int AnswerWait = 10000;  // ms
 // A start waits this long for another one's start (a hand-over included).
 constexpr int LockWait = 2 * AnswerWait;
-// More than any command line holds: a peer sending more is hung up on.
-constexpr quint32 MaxFiles = 1u << 20;
-constexpr qint64 MaxMessageBytes = qint64{64} << 20;
+
+// What one start can hand over, and so the bound of a message: a peer that
+// announces more is hung up on before it sends it.
+//
+// The names come from the start's command line. Linux gives a program's
+// arguments and environment together at most 6 MiB (three quarters of the
+// kernel's 8 MiB stack limit _STK_LIM, or a quarter of the stack limit where
+// that is less), and each argument takes at least its terminating NUL and a
+// pointer to it: fewer than 6 MiB / 9 names.
+constexpr quint32 CommandLineBytes = 6u << 20;
+constexpr quint32 MaxFiles = CommandLineBytes / (1 + sizeof(char*));
+// Each name is a full path, which the system opens only if it is shorter
+// than PATH_MAX (a path and its NUL, 4096 bytes on Linux). A message thus
+// holds at most 8 + MaxFiles * (4 + MaxNameBytes) bytes, and arrives one
+// bounded field at a time.
+constexpr quint32 MaxNameBytes = PATH_MAX - 1;
 
 QString RuntimeFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -38,9 +54,13 @@ bool SameUser(const QLocalSocket& socket) {
            peer.uid == geteuid();
 }
 
-enum class Reach { NoWindow, Taken, NoAnswer };
+enum class Reach { NoWindow, Taken, NoAnswer, TooLong };
 
 Reach HandOver(const std::vector<std::string>& files) {
+    // More than a window takes: this start does not even ask.
+    if (files.size() > MaxFiles) return Reach::TooLong;
+    for (const std::string& file : files)
+        if (file.size() > MaxNameBytes) return Reach::TooLong;
     QLocalSocket socket;
     socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(ConnectWait)) return Reach::NoWindow;
@@ -59,6 +79,89 @@ Reach HandOver(const std::vector<std::string>& files) {
 }
 
 }  // namespace
+
+// A hand-over message as it arrives, in pieces of any size: each byte is
+// looked at once, and a field out of bounds refuses the message as soon as
+// it is in, before anything it announces is sent.
+class HandOverReader {
+  public:
+    enum class State { More, Whole, Refused };
+
+    // Takes the next size bytes of the message; bytes after its end are
+    // ignored.
+    State Take(const char* data, std::size_t size) {
+        while (size > 0 && state_ == State::More) {
+            if (field_ == Field::Name) {
+                const std::size_t part = std::min(size, std::size_t{length_} - name_.size());
+                name_.append(data, part);
+                data += part;
+                size -= part;
+                if (name_.size() == length_) NameDone();
+                continue;
+            }
+            const std::size_t part = std::min(size, sizeof word_ - have_);
+            std::memcpy(word_ + have_, data, part);
+            have_ += part;
+            data += part;
+            size -= part;
+            if (have_ == sizeof word_) WordDone();
+        }
+        return state_;
+    }
+
+    std::vector<std::string> TakeFiles() { return std::move(files_); }
+
+  private:
+    enum class Field { Magic, Count, Length, Name };
+
+    void WordDone() {
+        const quint32 value = (quint32{static_cast<unsigned char>(word_[0])} << 24) |
+                              (quint32{static_cast<unsigned char>(word_[1])} << 16) |
+                              (quint32{static_cast<unsigned char>(word_[2])} << 8) |
+                              quint32{static_cast<unsigned char>(word_[3])};
+        have_ = 0;
+        switch (field_) {
+            case Field::Magic:
+                if (value != HandOverMagic) return Refuse();
+                field_ = Field::Count;
+                return;
+            case Field::Count:
+                if (value > MaxFiles) return Refuse();
+                count_ = value;
+                return NextName();
+            case Field::Length:
+                if (value > MaxNameBytes) return Refuse();
+                length_ = value;
+                field_ = Field::Name;
+                if (length_ == 0) NameDone();
+                return;
+            case Field::Name:
+                return;
+        }
+    }
+    void NameDone() {
+        files_.push_back(std::move(name_));
+        name_.clear();
+        NextName();
+    }
+    void NextName() {
+        if (files_.size() == count_) {
+            state_ = State::Whole;
+            return;
+        }
+        field_ = Field::Length;
+    }
+    void Refuse() { state_ = State::Refused; }
+
+    State state_ = State::More;
+    Field field_ = Field::Magic;
+    char word_[4] = {};
+    std::size_t have_ = 0;
+    quint32 count_ = 0;
+    quint32 length_ = 0;
+    std::string name_;
+    std::vector<std::string> files_;
+};
 
 QString SocketPath() {
     return RuntimeFolder() + "/caisson-window";
@@ -83,6 +186,11 @@ Instance::Role Instance::Start(const std::vector<std::string>& files) {
             std::fprintf(stderr,
                          "caisson: the running window does not answer; this one starts on its "
                          "own\n");
+            return Role::Alone;
+        case Reach::TooLong:
+            std::fprintf(stderr,
+                         "caisson: a name longer than a path can be, or more names than a "
+                         "command line holds: this window starts on its own\n");
             return Role::Alone;
         case Reach::NoWindow:
             break;
@@ -119,39 +227,32 @@ void Instance::Accept() {
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
-        if (socket->bytesAvailable() > 0) Read(socket);
+        auto reader = std::make_shared<HandOverReader>();
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, reader] { Read(*socket, *reader); });
+        if (socket->bytesAvailable() > 0) Read(*socket, *reader);
     }
 }
 
-// Reads the whole list, however it arrives in pieces; then answers and
-// hands it on.
-void Instance::Read(QLocalSocket* socket) {
-    QDataStream in(socket);
-    in.startTransaction();
-    quint32 magic = 0;
-    quint32 count = 0;
-    in >> magic >> count;
-    if (in.status() == QDataStream::Ok && (magic != HandOverMagic || count > MaxFiles)) {
-        in.abortTransaction();
-        socket->abort();
+// Takes what has come of the message, however it arrives in pieces; once
+// the list is whole, answers and hands it on.
+void Instance::Read(QLocalSocket& socket, HandOverReader& reader) {
+    char buffer[16 * 1024];
+    HandOverReader::State state = HandOverReader::State::More;
+    while (state == HandOverReader::State::More) {
+        const qint64 got = socket.read(buffer, sizeof buffer);
+        if (got <= 0) break;
+        state = reader.Take(buffer, static_cast<std::size_t>(got));
+    }
+    if (state == HandOverReader::State::Refused) {
+        socket.abort();
         return;
     }
-    std::vector<std::string> files;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QByteArray file;
-        in >> file;
-        files.emplace_back(file.constData(), static_cast<std::size_t>(file.size()));
-    }
-    if (!in.commitTransaction()) {
-        if (in.status() != QDataStream::ReadPastEnd || socket->bytesAvailable() > MaxMessageBytes)
-            socket->abort();
-        return;
-    }
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->putChar(HandOverTaken);
-    socket->disconnectFromServer();
-    if (receive_) receive_(std::move(files));
+    if (state != HandOverReader::State::Whole) return;
+    disconnect(&socket, &QLocalSocket::readyRead, this, nullptr);
+    socket.putChar(HandOverTaken);
+    socket.disconnectFromServer();
+    if (receive_) receive_(reader.TakeFiles());
 }
 
 }  // namespace one_window

@@ -16,7 +16,10 @@
 // each path already made full against the sender's current folder and sent
 // as the bytes of its command line (no text codec: any file name arrives as
 // it was given). The window answers one byte, HandOverTaken, once it has the
-// whole list.
+// whole list. It takes the message as it comes, each byte once, and hangs
+// up on a peer as soon as it announces more names, or a longer name, than a
+// start can pass (MaxFiles and MaxNameBytes in one_window.cpp); a start with
+// more does not ask, and opens a window of its own.
 //
 // Starting is done under a lock file beside the socket, caisson-window.lock,
 // so that of two starts at the same moment one listens and the other hands
@@ -36,6 +39,8 @@ class QLocalServer;
 class QLocalSocket;
 
 namespace one_window {
+
+class HandOverReader;
 
 inline constexpr std::uint32_t HandOverMagic = 0x43534e31;  // "CSN1"
 inline constexpr char HandOverTaken = 'k';
@@ -63,7 +68,7 @@ class Instance : public QObject {
 
   private:
     void Accept();
-    void Read(QLocalSocket* socket);
+    void Read(QLocalSocket& socket, HandOverReader& reader);
 
     QLocalServer* server_ = nullptr;
     std::function<void(std::vector<std::string>)> receive_;

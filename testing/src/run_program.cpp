@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace caisson::testing {
@@ -159,6 +161,28 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 int StatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+bool StillRuns(pid_t pid) {
+    for (int look = 0; look < 100; ++look) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        // The state follows the name in parentheses, which may hold any byte.
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size()) return false;
+        const char state = line[paren + 2];
+        if (state == 'Z' || state == 'X') return false;
+        ::usleep(10'000);
+    }
+    return true;
+}
+
+std::vector<pid_t> ReadPids(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<pid_t> pids;
+    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    return pids;
 }
 
 }  // namespace caisson::testing

@@ -762,6 +762,28 @@
     return names;
   }
 
+  // The names among a folder's files whose bytes are a listed collection's:
+  // the page has no paths to compare, and a file that holds a collection is
+  // neither a file of an earlier run nor one to write over.
+  async function listedIn(folder, names) {
+    const listed = entries.filter((e) => e.bytes);
+    const sizes = new Set(listed.map((e) => e.bytes.length));
+    const found = [];
+    for (const name of names) {
+      let file;
+      try {
+        file = await (await folder.getFileHandle(name)).getFile();
+      } catch {
+        continue; // gone meanwhile, or not readable: not a collection to spare
+      }
+      if (!sizes.has(file.size)) continue;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const entry = listed.find((e) => e.bytes.length === bytes.length && e.bytes.every((b, i) => b === bytes[i]));
+      if (entry) found.push({ name, collection: entry.name });
+    }
+    return found;
+  }
+
   async function makeFiles() {
     if (busy) return;
     if (!caisson) {
@@ -803,7 +825,16 @@
       if (files.length === 0) {
         setStatus('Nothing to save: no calculator file was made.', true);
       } else if (folder) {
-        const earlier = caisson.earlierRun(await namesIn(folder), files.map((f) => f.name), shownFolder);
+        const names = await namesIn(folder);
+        const listed = await listedIn(folder, names);
+        const overwritten = listed.find((l) => files.some((f) => f.name === l.name));
+        if (overwritten) {
+          made = null;
+          setStatus(`${shownName(overwritten.name)} in ${shownName(shownFolder)} holds the collection ${shownName(overwritten.collection)}: `
+            + 'writing would overwrite it. Nothing was written.', true);
+          return;
+        }
+        const earlier = caisson.earlierRun(names, files.map((f) => f.name), shownFolder, listed.map((l) => l.name));
         if (earlier.warning) {
           // A page has no trash: the safe answer has the focus.
           const answer = await ask(shownName(earlier.question),

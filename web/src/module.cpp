@@ -205,10 +205,11 @@ val Plan(const val& collections, bool split) {
 }
 
 // The files of an earlier run among the names of a folder's files: those
-// with a run's names that are not among written, ordered as the core orders
-// them, and the warning that names them. The names are made as empty files
-// in a folder of the module's own, so that the core's rule finds them.
-val EarlierRun(const val& names, const val& written, const std::string& folder) {
+// with a run's names that are not among written nor among listed (the names
+// of the folder's files that are listed collections), ordered as the core
+// orders them, and the warning that names them. The names are made as empty
+// files in a folder of the module's own, so that the core's rule finds them.
+val EarlierRun(const val& names, const val& written, const std::string& folder, const val& listed) {
     constexpr const char* kEarlierFolder = "/caisson/earlier";
     std::filesystem::remove_all(kEarlierFolder);
     std::filesystem::create_directories(kEarlierFolder);
@@ -221,7 +222,12 @@ val EarlierRun(const val& names, const val& written, const std::string& folder) 
     std::vector<std::string> planned;
     const std::size_t writtenCount = written["length"].as<std::size_t>();
     for (std::size_t i = 0; i < writtenCount; ++i) planned.push_back(written[i].as<std::string>());
-    const std::vector<std::string> earlier = caisson::EarlierRunFiles(kEarlierFolder, planned);
+    std::vector<std::string> collections;
+    const std::size_t listedCount = listed["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < listedCount; ++i)
+        collections.push_back(caisson::JoinPath(kEarlierFolder, listed[i].as<std::string>()));
+    const std::vector<std::string> earlier =
+        caisson::EarlierRunFiles(kEarlierFolder, planned, collections);
     std::filesystem::remove_all(kEarlierFolder);
     val result = val::object();
     result.set("names", ArrayOf(earlier, [](const std::string& name) { return val(name); }));

@@ -93,7 +93,7 @@ test('useHostFiles: make() and earlierRun() refuse to work in the machine\'s roo
   const hosted = await require(path.join(webDir, 'site', 'caisson.js'))();
   hosted.useHostFiles();
   assert.throws(() => hosted.make(list, {}), /useHostFiles/);
-  assert.throws(() => hosted.earlierRun(['crates00.txt'], [], 'here'), /useHostFiles/);
+  assert.throws(() => hosted.earlierRun(['crates00.txt'], [], 'here', []), /useHostFiles/);
   assert.equal(fs.existsSync('/caisson'), false);
 });
 
@@ -203,14 +203,17 @@ test('earlierRun: the core\'s files of an earlier run among a folder\'s names', 
     ['crates10.89y', 'notes.txt', 'crates00.89y', 'crates02.txt', 'Crates03.txt', 'crates100.9xy', 'crates1.txt'],
     ['crates00.89y', 'crates00.txt'],
     'TI files',
+    [],
   );
   assert.deepEqual(found.names, ['crates02.txt', 'crates10.89y', 'crates100.9xy']);
   assert.match(found.warning, /^TI files holds 3 files of an earlier run/);
   // The question's sentence ends in one full stop, or in the ellipsis alone.
   assert.equal(found.question, `${found.warning}.`);
-  assert.equal(caisson.earlierRun(['crates01.89y', 'crates02.89y', 'crates03.89y', 'crates04.89y'], [], 'x').question,
+  assert.equal(caisson.earlierRun(['crates01.89y', 'crates02.89y', 'crates03.89y', 'crates04.89y'], [], 'x', []).question,
     'x holds 4 files of an earlier run that this run does not replace: crates01.89y, crates02.89y, crates03.89y, \u2026');
-  assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x'), { names: [], warning: null, question: null });
+  assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x', []), { names: [], warning: null, question: null });
+  // A listed collection saved under a run's name is never one.
+  assert.deepEqual(caisson.earlierRun(['crates05.txt', 'crates06.txt'], [], 'x', ['crates05.txt']).names, ['crates06.txt']);
 });
 
 test('visibleName: what the page shows of a name, from the core', () => {

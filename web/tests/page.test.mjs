@@ -324,6 +324,10 @@ test('from a web server, into a picked folder: the files of an earlier run asked
         await writable.write('old');
         await writable.close();
       }
+      // A listed collection saved under a run's name: never a file of an earlier run.
+      const listed = await (await picked.getFileHandle('crates07.txt', { create: true })).createWritable();
+      await listed.write(new Uint8Array(${JSON.stringify([...collections['small.slc']])}));
+      await listed.close();
       window.showDirectoryPicker = async () => picked;
       window.pickedFiles = async () => {
         const files = {};
@@ -364,12 +368,27 @@ test('from a web server, into a picked folder: the files of an earlier run asked
       await page.waitFor(`document.getElementById('status').textContent.includes('saved in picked')`);
     };
     const expected = Object.fromEntries(Object.entries(cliFiles(names, true)).filter(([name]) => name.endsWith('.89y')));
+    const listed = { 'crates07.txt': Buffer.from(collections['small.slc']) };
     await answer('Keep them');
-    assert.deepEqual(await picked(), { ...expected, 'crates09.89y': Buffer.from('old'), 'notes.txt': Buffer.from('old') });
+    assert.deepEqual(await picked(), { ...expected, ...listed, 'crates09.89y': Buffer.from('old'), 'notes.txt': Buffer.from('old') });
 
     // Delete them for good: the earlier file goes, the others stay.
     await answer('Delete them for good');
-    assert.deepEqual(await picked(), { ...expected, 'notes.txt': Buffer.from('old') });
+    assert.deepEqual(await picked(), { ...expected, ...listed, 'notes.txt': Buffer.from('old') });
+
+    // A listed collection where a new file would go: refused, nothing written.
+    await page.evaluate(`(async () => {
+      const picked = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+      const writable = await (await picked.getFileHandle('crates00.89y')).createWritable();
+      await writable.write(new Uint8Array(${JSON.stringify([...collections['small.slc']])}));
+      await writable.close();
+    })()`);
+    const held = await picked();
+    await page.evaluate(`document.getElementById('make').click()`);
+    await page.waitFor(`document.getElementById('status').textContent.includes('Nothing was written')`);
+    assert.equal(await page.evaluate(`document.getElementById('status').textContent`),
+      'crates00.89y in picked holds the collection small.slc: writing would overwrite it. Nothing was written.');
+    assert.deepEqual(await picked(), held);
     assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
   } finally {
     await server.close();

@@ -162,11 +162,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Old files beside the new ones read as part of this run.
     request.earlierRun = [&options, &err](const std::vector<std::string>& names) {
         if (options.clean) {
-            // Deleted, not moved to a trash: each is named.
-            RemoveEarlierRunFiles(options.dest, names, [&err](const std::string& path) {
-                Say(err, "removed " + path + " for good");
-                err.flush();
-            });
+            // Deleted, not put in a trash: each is named.
+            RemoveEarlierRunFiles(options.dest, names, options.collections, {},
+                                  [&err](const std::string& path) {
+                                      Say(err, "removed " + path + " for good");
+                                      err.flush();
+                                  });
         } else {
             Say(err, "warning: " + EarlierRunWarning(options.dest, names));
             err.flush();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -409,6 +410,39 @@ TEST_F(CaissonCli, WarnsOfFilesOfAnEarlierRunOrCleansThemFirst) {
         }
         EXPECT_EQ(FolderNames(dir / "out"), expected);
         EXPECT_NE(ReadFile(dir / "out/crates00.txt"), "old");
+    }
+}
+
+// Collections listed from DEST under a run's names, by path and through a
+// link: converted, and neither named as an earlier run's nor removed.
+TEST_F(CaissonCli, ListedCollectionsInDestAreNeverFilesOfAnEarlierRun) {
+    ::mkdir((dir / "other").c_str(), 0755);
+    ASSERT_EQ(::symlink("../out/crates05.txt", (dir / "other/essai.slc").c_str()), 0);
+    for (bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "--clean" : "without --clean");
+        WriteFile(dir / "out/crates05.txt", NumberedLevels(5));
+        WriteFile(dir / "out/crates07.txt", NumberedLevels(7));
+        WriteFile(dir / "out/crates09.89y", "old");
+        Args args{"out", "out/crates07.txt", "other/essai.slc"};
+        if (clean) args.insert(args.begin(), "--clean");
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, ReportLine(0, 7, "crates07.txt") + "\n" +
+                                  ReportLine(1, 5, "essai.slc") + "\n" + TotalLine(12) + "\n");
+        std::set<std::string> expected = {"crates00.txt", "crates01.txt", "crates05.txt",
+                                          "crates07.txt"};
+        if (clean) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(result.err,
+                      "caisson-cli: warning: out holds 1 file of an earlier run that this run "
+                      "does not replace: crates09.89y\n");
+            expected.insert("crates09.89y");
+        }
+        EXPECT_EQ(FolderNames(dir / "out"), expected);
+        EXPECT_EQ(ReadFile(dir / "out/crates05.txt"), NumberedLevels(5));
+        EXPECT_EQ(ReadFile(dir / "out/crates07.txt"), NumberedLevels(7));
+        for (const std::string& name : expected) ::unlink((dir / ("out/" + name)).c_str());
     }
 }
 

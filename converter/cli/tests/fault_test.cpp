@@ -11,10 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "caisson/batch.h"
@@ -181,6 +183,93 @@ TEST(CaissonCliFaults, ATerminationSignalLeavesNoTemporaryFile) {
         EXPECT_GT(ended, 0);
         EXPECT_GT(caughtWriting, 0) << "no run was caught writing";
     }
+}
+
+// A stand-in for calcwrap, beside a copy of caisson-cli: each one started
+// writes its own process id and its background child's into pids-cratesNN
+// at once. crates00 and crates01 then wait to be ended; a later one waits a
+// little, then writes its calculator file.
+constexpr const char* kWaitingCalcwrap = R"(#!/bin/sh
+sleep 30 &
+echo "$$ $!" > "pids-$4.new" && mv "pids-$4.new" "pids-$4"
+case $4 in
+  crates00|crates01) wait ;;
+esac
+sleep 0.5
+printf abcde > "$4.89y"
+echo "5 bytes written to $4.89y" >&2
+kill $!
+)";
+
+// A termination signal while calcwraps run together ends them, and no
+// calcwrap starts after it: the workers whose calcwraps it ended must not
+// start the next ones while caisson-cli ends. Nothing of a calcwrap is left
+// running once caisson-cli has ended, and no calculator file appears
+// afterwards.
+TEST(CaissonCliFaults, NoCalcwrapStartsOrOutlivesATerminationSignal) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: one calcwrap at once";
+    TempDir bin, dir;
+    std::filesystem::copy_file(CAISSON_CLI, bin / "caisson-cli");
+    ::chmod((bin / "caisson-cli").c_str(), 0755);
+    WriteFile(bin / "calcwrap", kWaitingCalcwrap);
+    ::chmod((bin / "calcwrap").c_str(), 0755);
+    WriteFile(dir / "a.slc", NumberedLevels(1));
+    Args args{"--wrap", "out"};
+    args.insert(args.end(), 8, "a.slc");
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove_all(dir / "out");
+        ::mkdir((dir / "out").c_str(), 0755);
+        const pid_t pid = caisson::testing::StartProgram(bin / "caisson-cli", args, dir.path());
+        // Signalled once the second calcwrap has started.
+        bool started = false;
+        for (int i = 0; i < 3000 && !started; ++i) {
+            started = caisson::testing::Exists(dir / "out/pids-crates00") &&
+                      caisson::testing::Exists(dir / "out/pids-crates01");
+            if (!started) ::usleep(10'000);
+        }
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(caisson::testing::StatusOf(status), 128 + signal);
+        // Long enough for a calcwrap that started late to write its file.
+        ::usleep(1'000'000);
+        std::set<std::string> calculatorFiles;
+        for (const std::string& name : FolderNames(dir / "out")) {
+            if (name.ends_with(".89y")) calculatorFiles.insert(name);
+            if (!name.starts_with("pids-") || name.ends_with(".new")) continue;
+            const std::vector<pid_t> pids = caisson::testing::ReadPids(dir / ("out/" + name));
+            for (pid_t child : pids) EXPECT_FALSE(caisson::testing::StillRuns(child)) << name;
+            if (!pids.empty()) ::kill(-pids[0], SIGKILL);
+        }
+        EXPECT_TRUE(calculatorFiles.empty()) << *calculatorFiles.begin();
+    }
+}
+
+// caisson-cli killed outright runs no handler; each calcwrap it waits for is
+// then asked to end by the system, so that a hung one does not stay for
+// ever once its time limit is gone.
+TEST(CaissonCliFaults, AHungCalcwrapEndsWithCaissonCliKilled) {
+    TempDir bin, dir;
+    std::filesystem::copy_file(CAISSON_CLI, bin / "caisson-cli");
+    ::chmod((bin / "caisson-cli").c_str(), 0755);
+    WriteFile(bin / "calcwrap",
+              "#!/bin/sh\necho $$ > \"pids-$4.new\" && mv \"pids-$4.new\" \"pids-$4\"\n"
+              "exec sleep 30\n");
+    ::chmod((bin / "calcwrap").c_str(), 0755);
+    WriteFile(dir / "a.slc", NumberedLevels(1));
+    ::mkdir((dir / "out").c_str(), 0755);
+    const pid_t pid =
+        caisson::testing::StartProgram(bin / "caisson-cli", {"--wrap", "out", "a.slc"}, dir.path());
+    for (int i = 0; i < 3000 && !caisson::testing::Exists(dir / "out/pids-crates00"); ++i)
+        ::usleep(10'000);
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    const std::vector<pid_t> pids = caisson::testing::ReadPids(dir / "out/pids-crates00");
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(caisson::testing::StillRuns(pids[0]));
+    ::kill(pids[0], SIGKILL);
 }
 
 // A termination signal ignored when caisson-cli starts (nohup, a background

@@ -2,6 +2,12 @@
 // The process groups of the child programs running now (calcwraps), for the
 // termination signal handler: it ends those groups before the program ends,
 // so that no child outlives it. Up to kMostChildGroups at a time.
+//
+// A child is started held (before it runs its program) and remembered, then
+// TerminationStarted is asked: the handler notes that the program is ending
+// before it looks at the groups, so either it sees the child's group and
+// ends it, or the starter sees that the program is ending and does not let
+// the child go on.
 
 #include <sys/types.h>
 
@@ -17,5 +23,8 @@ inline constexpr std::size_t kMostChildGroups = 8;
 void RememberChildGroup(pid_t group);
 // Forgets group if it is remembered.
 void ForgetChildGroup(pid_t group);
+// Whether the termination handler has run: the program is ending, and no
+// child may start. Asked after RememberChildGroup.
+bool TerminationStarted();
 
 }  // namespace caisson

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <tuple>
 
 #include "caisson/names.h"
 #include "caisson/sysutils.h"
 #include "caisson/writer.h"
 #include "file_primitives.h"
+#include "listed_collections.h"
 
 namespace caisson {
 
@@ -55,11 +57,15 @@ std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles
 }
 
 std::vector<std::string> EarlierRunFiles(const std::string& folder,
-                                         const std::vector<std::string>& planned) {
+                                         const std::vector<std::string>& planned,
+                                         const std::vector<std::string>& collections) {
     std::vector<std::string> found;
+    std::optional<ListedCollections> listed;
     for (std::string& name : RegularFilesIn(folder).value_or(std::vector<std::string>{})) {
         if (!IsRunFileName(name)) continue;
         if (std::find(planned.begin(), planned.end(), name) != planned.end()) continue;
+        if (!listed) listed.emplace(collections);
+        if (listed->Find(JoinPath(folder, name))) continue;
         found.push_back(std::move(name));
     }
     std::sort(found.begin(), found.end(), ByNumberThenName);
@@ -67,13 +73,19 @@ std::vector<std::string> EarlierRunFiles(const std::string& folder,
 }
 
 void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names,
-                           const std::function<void(const std::string& path)>& removed) {
+                           const std::vector<std::string>& collections, const PutAway& putAway,
+                           const std::function<void(const std::string& path)>& deleted) {
+    // The collections as they are now: a name found earlier may have become
+    // a link to one, or one of its names, since.
+    const ListedCollections listed(collections);
     for (const std::string& name : names) {
         if (!IsRunFileName(name)) continue;
         const std::string path = JoinPath(folder, name);
+        if (listed.Find(path)) continue;
+        if (putAway && IsRegularFile(path) && putAway(path)) continue;
         // Only a regular file of that name; one gone meanwhile is no error.
         const int error = RemoveRegularFile(path);
-        if (error == 0 && removed) removed(path);
+        if (error == 0 && deleted) deleted(path);
         if (error != 0 && error != ENOENT && error != EINVAL)
             throw Exception("Cannot remove " + path, SystemReason(error));
     }

@@ -75,6 +75,9 @@ extern std::function<void(const std::string& temporaryPath)> g_afterTemporaryCre
 // no particular order; nothing when the folder cannot be read.
 std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder);
 
+// Whether path itself is a regular file: not a link to one, nor a folder.
+bool IsRegularFile(const std::string& path);
+
 // Removes the regular file at path; 0, or the error number of the cause.
 int RemoveRegularFile(const std::string& path);
 

@@ -22,43 +22,100 @@ std::string UnreadableReason(int error) {
     return error == 0 ? std::string("not a regular file") : SystemReason(error);
 }
 
-CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
-                                const LevelScanner& scanner, bool withParts) {
-    CollectionSummary summary;
-    summary.size = size;
-    summary.fit = size > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
+namespace {
+
+// Takes the level text's lines as the scanner adds them: their bytes, when
+// kept, into one block; where each level starts; and the characters of the
+// rows that the game does not know. A line is a level's "L" marker when the
+// scanner has just noted a level's start; every other line but the last
+// ("E") is a row.
+class LevelTextSink final : public TStrings {
+  public:
+    LevelTextSink(ScannedLevelText& text, bool keepBytes, std::size_t room)
+        : text_(text), keepBytes_(keepBytes) {
+        if (keepBytes_) text_.bytes.reserve(room);
+    }
+
+    const LevelScanner* scanner = nullptr;
+
+    std::size_t Count() const override { return count_; }
+    // The lines are not kept one by one.
+    std::string Get(std::size_t) const override { return {}; }
+    void Add(std::string_view line) override {
+        ++count_;
+        // The line before was a row: the last line alone is not.
+        if (pending_.count > 0) Note(pending_);
+        pending_ = {};
+        if (scanner->LevelStarts.size() > text_.layout.levelStarts.size()) {
+            text_.layout.levelStarts.push_back(text_.layout.size);
+        } else {
+            const auto unknown = std::find_if_not(line.begin(), line.end(), KnownSquare);
+            if (unknown != line.end()) {
+                pending_.count = static_cast<std::uint64_t>(
+                    std::count_if(unknown, line.end(), [](char c) { return !KnownSquare(c); }));
+                pending_.first = *unknown;
+                pending_.level = static_cast<std::int32_t>(text_.layout.levelStarts.size());
+            }
+        }
+        text_.layout.size += line.size() + LineBreak.size();
+        if (keepBytes_) {
+            text_.bytes.append(line);
+            text_.bytes.append(LineBreak);
+        }
+    }
+    void Clear() override {
+        count_ = 0;
+        pending_ = {};
+        text_.bytes.clear();
+        text_.layout = {};
+        text_.summary.unknownCharacters = 0;
+    }
+
+  private:
+    struct Unknown {
+        std::uint64_t count = 0;
+        char first = 0;
+        std::int32_t level = 0;
+    };
+    void Note(const Unknown& row) {
+        CollectionSummary& summary = text_.summary;
+        if (summary.unknownCharacters == 0) {
+            summary.firstUnknown = row.first;
+            summary.firstUnknownLevel = row.level;
+        }
+        summary.unknownCharacters += row.count;
+    }
+
+    ScannedLevelText& text_;
+    bool keepBytes_;
+    std::size_t count_ = 0;
+    Unknown pending_;
+};
+
+}  // namespace
+
+ScannedLevelText ScanLevelText(std::string_view bytes, bool withParts, bool keepBytes) {
+    ScannedLevelText text;
+    // A level text is never longer than its collection but for the "E" line
+    // of a collection without levels: room for it, and the bytes are never
+    // moved as they grow. Room not written to takes no memory.
+    LevelTextSink sink(text, keepBytes, bytes.size() + 1 + LineBreak.size());
+    LevelScanner scanner(sink);
+    sink.scanner = &scanner;
+    scanner.ScanCollection(bytes);
+    CollectionSummary& summary = text.summary;
+    summary.size = bytes.size();
+    summary.fit = bytes.size() > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
     summary.scanned = true;
     summary.levelCount = scanner.LevelCount;
-    for (const std::string& line : lines.lines()) summary.levelTextSize += line.size();
-    summary.levelTextSize += lines.Count() * LineBreak.size();
-    // Every line but the levels' "L" markers and the closing "E" is a row.
-    const std::vector<std::string>& text = lines.lines();
-    std::size_t level = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (level < scanner.LevelStarts.size() && scanner.LevelStarts[level] == i) {
-            ++level;
-            continue;
-        }
-        const std::string& row = text[i];
-        auto unknown = std::find_if_not(row.begin(), row.end(), KnownSquare);
-        if (unknown == row.end()) continue;
-        if (summary.unknownCharacters == 0) {
-            summary.firstUnknown = *unknown;
-            summary.firstUnknownLevel = static_cast<std::int32_t>(level);
-        }
-        summary.unknownCharacters += static_cast<std::uint64_t>(
-            std::count_if(unknown, row.end(), [](char c) { return !KnownSquare(c); }));
-    }
-    if (withParts) summary.parts = SplitLevelText({lines.lines(), scanner.LevelStarts});
+    summary.levelTextSize = text.layout.size;
+    if (withParts) summary.parts = SplitLevelText(text.layout);
     summary.splitParts = summary.parts.size();
-    return summary;
+    return text;
 }
 
 CollectionSummary SummariseCollection(std::string_view bytes) {
-    TStringList lines;
-    LevelScanner scanner(lines);
-    scanner.ScanCollection(bytes);
-    return SummaryOfScan(bytes.size(), lines, scanner);
+    return ScanLevelText(bytes, true, false).summary;
 }
 
 CollectionSummary SummariseCollectionFile(const std::string& path) {

@@ -89,9 +89,11 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
 
     try {
         if (request.earlierRun) {
-            const std::vector<std::string> earlier = EarlierRunFiles(
-                request.folder, PlannedFileNames(record.plan, request.calcwrap.has_value(),
-                                                 request.calculatorExtension));
+            const std::vector<std::string> earlier =
+                EarlierRunFiles(request.folder,
+                                PlannedFileNames(record.plan, request.calcwrap.has_value(),
+                                                 request.calculatorExtension),
+                                request.entries);
             if (!earlier.empty() && !request.earlierRun(earlier)) {
                 record.cancelled = true;
                 return record;

@@ -9,7 +9,6 @@
 #include "caisson/limits.h"
 #include "caisson/names.h"
 #include "caisson/report.h"
-#include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/sysutils.h"
 #include "collection_limit.h"
@@ -55,6 +54,15 @@ ReportMark MarkOf(EntryOutcome outcome) {
 std::string TooManyCollections(std::size_t count) {
     return Format("Too many collections: %lu (at most %lu can be converted at once)",
                   static_cast<unsigned long>(count), static_cast<unsigned long>(MaxEntries));
+}
+
+// count is all the file numbers a run needs, or, when some collections were
+// left unread, the fewest it can need.
+std::string TooManyLevelTexts(std::size_t count, bool atLeast) {
+    return Format(
+        "This run needs %s%lu level texts; at most %lu (crates00 to %s) can be written in one run",
+        atLeast ? "at least " : "", static_cast<unsigned long>(count),
+        static_cast<unsigned long>(MaxLevelTexts), LevelTextStem(MaxLevelTexts - 1).c_str());
 }
 
 // The entry's fit in the mode, from what the collection holds.
@@ -128,10 +136,11 @@ std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& writ
     if (written.empty() || written.back() < kFirstClash) return std::nullopt;
     const std::size_t highest = written.back();
     return Format(
-        "%lu level texts written; on the calculator crates100 to crates%lu become the "
+        "%lu %s written; on the calculator crates100 to crates%lu become the "
         "variables crates10 to crates%lu (a variable name holds 8 characters), so "
         "uploading both replaces one with the other",
-        static_cast<unsigned long>(written.size()), static_cast<unsigned long>(highest),
+        static_cast<unsigned long>(written.size()),
+        written.size() == 1 ? "level text" : "level texts", static_cast<unsigned long>(highest),
         static_cast<unsigned long>(highest / 10));
 }
 
@@ -188,13 +197,8 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
         plan.entries.push_back(std::move(entry));
     }
     plan.totalLine = TotalLine(plan.total);
-    if (!plan.refusal && plan.numbers.size() > MaxLevelTexts) {
-        plan.refusal = Format(
-            "This run needs %lu level texts; at most %lu (crates00 to %s) can "
-            "be written in one run",
-            static_cast<unsigned long>(plan.numbers.size()),
-            static_cast<unsigned long>(MaxLevelTexts), LevelTextStem(MaxLevelTexts - 1).c_str());
-    }
+    if (!plan.refusal && plan.numbers.size() > MaxLevelTexts)
+        plan.refusal = TooManyLevelTexts(plan.numbers.size(), false);
     return plan;
 }
 
@@ -231,20 +235,23 @@ CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bo
         content.summary = SummaryOfRead(read);
         return content;
     }
-    TStringList lines;
-    LevelScanner scanner(lines);
-    scanner.ScanCollection(read.bytes);
     // Outside split mode nothing is cut.
-    content.summary = SummaryOfScan(read.bytes.size(), lines, scanner, split);
-    read = {};  // the collection's bytes go before its level texts are made
+    ScannedLevelText text = ScanLevelText(read.bytes, split, keepBytes);
+    content.summary = std::move(text.summary);
+    // The collection's bytes go before its level texts are cut (assigning
+    // an empty string would keep their room).
+    std::string().swap(read.bytes);
     if (!keepBytes) return content;
-    if (!split) {
-        if (content.summary.fit == CollectionFit::Fits) content.levelTexts.push_back(lines.Text());
+    const std::size_t parts = split ? content.summary.parts.size() : 1;
+    if (!split && content.summary.fit != CollectionFit::Fits) return content;
+    if (parts == 1) {
+        // The one level text is the whole text: kept, without its room.
+        text.bytes.shrink_to_fit();
+        content.levelTexts.push_back(std::move(text.bytes));
         return content;
     }
-    const LevelTextLines text{lines.lines(), scanner.LevelStarts};
     for (const LevelTextPart& part : content.summary.parts)
-        content.levelTexts.push_back(LevelTextPartBytes(text, part));
+        content.levelTexts.push_back(LevelTextPartBytes(text.bytes, text.layout, part));
     return content;
 }
 
@@ -258,22 +265,29 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     }
     std::vector<CollectionContent> collections;
     collections.reserve(paths.size());
-    // Collections are read ahead of the one taken, in parallel where there
-    // are cores, each once.
-    WorkAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
-        return read ? read(paths[i], split) : ReadForRun(paths[i], split);
-    });
     std::size_t numbers = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (progress && !progress(i, paths.size())) return std::nullopt;
-        CollectionContent content = ahead.Take(i);
-        // Past the limit the run is refused: counting is all that is left.
-        if (numbers > MaxLevelTexts) content.levelTexts.clear();
-        const std::size_t parts = split ? content.summary.parts.size() : 1;
-        numbers += std::max<std::size_t>(1, parts);
-        collections.push_back(std::move(content));
+    {
+        // Collections are read ahead of the one taken, in parallel where
+        // there are cores, each once. Once the file numbers are past the
+        // limit the run is refused: the workers stop when this goes, and
+        // the collections not yet read are never read.
+        WorkAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
+            return read ? read(paths[i], split) : ReadForRun(paths[i], split);
+        });
+        while (collections.size() < paths.size() && numbers <= MaxLevelTexts) {
+            const std::size_t i = collections.size();
+            if (progress && !progress(i, paths.size())) return std::nullopt;
+            CollectionContent content = ahead.Take(i);
+            const std::size_t parts = split ? content.summary.parts.size() : 1;
+            numbers += std::max<std::size_t>(1, parts);
+            collections.push_back(std::move(content));
+        }
     }
-    return PlanRun(std::move(collections), split);
+    const std::size_t unread = paths.size() - collections.size();
+    Plan plan = PlanRun(std::move(collections), split);
+    // Each collection left unread takes one file number at least.
+    if (unread > 0) plan.refusal = TooManyLevelTexts(plan.numbers.size() + unread, true);
+    return plan;
 }
 
 }  // namespace caisson

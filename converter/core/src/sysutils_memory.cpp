@@ -149,6 +149,11 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder
     return names;
 }
 
+bool IsRegularFile(const std::string& path) {
+    const Lookup found = Find(path);
+    return found.error == 0 && found.node && found.node->kind == Kind::File;
+}
+
 int RemoveRegularFile(const std::string& path) {
     const Lookup found = Find(path);
     if (found.error != 0) return found.error;

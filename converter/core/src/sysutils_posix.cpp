@@ -59,9 +59,14 @@ std::atomic<bool> g_temporaryArmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<pid_t> g_childGroups[kMostChildGroups] = {};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+// Set by the handler before it looks at g_childGroups; with sequentially
+// consistent order on both sides, a child remembered after the handler's
+// look finds it set (child_group.h).
+std::atomic<bool> g_terminating{false};
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     // Only async-signal-safe calls here.
+    g_terminating.store(true);
     if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
     for (const std::atomic<pid_t>& slot : g_childGroups) {
         if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGTERM);
@@ -193,6 +198,10 @@ void ForgetChildGroup(pid_t group) {
     }
 }
 
+bool TerminationStarted() {
+    return g_terminating.load();
+}
+
 void InstallSignalHandling() {
     ::signal(SIGXFSZ, SIG_IGN);
     // Children are waited for: SIGCHLD left ignored by a parent would have
@@ -227,6 +236,12 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder
     }
     ::closedir(dir);
     return names;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return path.find('\0') == std::string::npos && ::lstat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 int RemoveRegularFile(const std::string& path) {

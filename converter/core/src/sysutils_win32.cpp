@@ -206,6 +206,14 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder
     return names;
 }
 
+bool IsRegularFile(const std::string& path) {
+    const std::optional<std::wstring> name = win32::WidePath(path);
+    if (!name) return false;
+    const DWORD attributes = ::GetFileAttributesW(name->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
 int RemoveRegularFile(const std::string& path) {
     const std::optional<std::wstring> name = win32::WidePath(path);
     if (!name) return EINVAL;

@@ -1,7 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -64,10 +65,16 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "" : target.substr(0, slash == 0 ? 1 : slash);
 }
 
+// A pipe, or a pair of sockets that works as one: writing to it when its
+// reader has gone raises no SIGPIPE (send with MSG_NOSIGNAL).
 class Pipe {
   public:
-    Pipe() {
-        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    enum class Kind { Pipe, Sockets };
+    explicit Pipe(Kind kind = Kind::Pipe) {
+        const int made = kind == Kind::Sockets
+                             ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_)
+                             : ::pipe2(fds_, O_CLOEXEC);
+        if (made != 0) fds_[0] = fds_[1] = -1;
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
@@ -222,6 +229,138 @@ class Child {
     int waitError_ = 0;
 };
 
+// A child held before it runs its program, and the pipes that hold it.
+struct Held {
+    const char* program;
+    char* const* argv;
+    const char* folder;
+    pid_t parent;
+    int go;       // one byte lets it run; the end of the pipe ends it
+    int failure;  // it writes errno here when it cannot run the program
+    int output;   // its standard output and error
+};
+
+// Writes error to fd and ends the child without running anything.
+[[noreturn]] void FailHeld(int fd, int error) {
+    while (::write(fd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// The child, after fork: only async-signal-safe calls.
+[[noreturn]] void RunHeld(const Held& held) {
+    // Every signal is blocked here (the starter blocked them for the fork).
+    ::setpgid(0, 0);
+    // Until it is let go, it dies with the thread that started it: then no
+    // one is left to let it go or to end it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != held.parent) ::_exit(127);
+    // Every signal as a shell leaves it for a program it starts: default
+    // handling, nothing blocked, whatever this process ignores or catches.
+    // A termination signal the handler sent to the group while it was held
+    // ends it here.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigemptyset(&byDefault.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(held.go, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) ::_exit(127);
+    // Let go: calcwrap is asked to end (and removes its temporary file) when
+    // the thread that waits for it is gone, the program killed outright.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != held.parent) ::_exit(127);
+    // Above the standard descriptors, so that setting them up cannot
+    // overwrite one of these.
+    const int failure = ::fcntl(held.failure, F_DUPFD_CLOEXEC, 3);
+    const int output = ::fcntl(held.output, F_DUPFD_CLOEXEC, 3);
+    if (failure < 0) ::_exit(127);
+    if (output < 0) FailHeld(failure, errno);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) FailHeld(failure, errno);
+    // dup2 onto the same descriptor would keep its close-on-exec flag.
+    if (input == 0 ? ::fcntl(0, F_SETFD, 0) != 0 : ::dup2(input, 0) != 0) FailHeld(failure, errno);
+    if (::dup2(output, 1) != 1 || ::dup2(output, 2) != 2) FailHeld(failure, errno);
+    if (::chdir(held.folder) != 0) FailHeld(failure, errno);
+    ::execve(held.program, held.argv, environ);
+    FailHeld(failure, errno);
+}
+
+struct Started {
+    pid_t pid = -1;  // -1 when not started
+    int error = 0;   // why it could not start; 0 with no pid: the program is ending
+};
+
+// Starts program with argv in folder, in a process group of its own led by
+// it, its standard input /dev/null and its standard output and error on
+// output. The group is known to the termination handler before the program
+// runs; once the handler has run, none is started.
+Started StartHeld(const std::string& program, char* const* argv, const std::string& folder,
+                  int output) {
+    Started started;
+    Pipe go(Pipe::Kind::Sockets);
+    Pipe failure;
+    if (!go.ok() || !failure.ok()) {
+        started.error = errno;
+        return started;
+    }
+    const Held held{program.c_str(),  argv,  folder.c_str(), ::getpid(), go.reader(),
+                    failure.writer(), output};
+    // The child starts with every signal blocked, so that no handler of this
+    // program runs in it.
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) RunHeld(held);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        started.error = forkError;
+        return started;
+    }
+    go.CloseReader();
+    failure.CloseWriter();
+    // The child does the same; whichever comes first makes the group.
+    ::setpgid(pid, pid);
+    RememberChildGroup(pid);
+    auto endHeld = [pid] {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ForgetChildGroup(pid);
+    };
+    if (TerminationStarted()) {
+        // The program is ending: the child never runs calcwrap.
+        endHeld();
+        return started;
+    }
+    const char byte = 1;
+    while (::send(go.writer(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+    go.CloseWriter();
+    int error = 0;
+    ssize_t got = 0;
+    // Nothing comes when the program runs: the pipe closes on exec.
+    while ((got = ::read(failure.reader(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got != 0) {
+        endHeld();
+        started.error = got == sizeof error && error != 0 ? error : EIO;
+        return started;
+    }
+    started.pid = pid;
+    return started;
+}
+
 }  // namespace
 
 CalcwrapSearch FindCalcwrap(const std::string& ownFolder,
@@ -282,46 +421,19 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
         outcome.message = "cannot run " + calcwrap + ": " + ErrorText(errno);
         return outcome;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, output.writer(), 1);
-    ::posix_spawn_file_actions_adddup2(&actions, output.writer(), 2);
-    ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // Every signal as a shell leaves it for a program it starts: default
-    // handling, nothing blocked, whatever this process ignores or catches.
-    sigset_t all;
-    sigset_t none;
-    ::sigfillset(&all);
-    ::sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    // A group of its own, led by calcwrap, so that whatever it starts ends
-    // with it.
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    ::posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    // No termination signal between the start and the handler knowing the
-    // group.
-    sigset_t termination;
-    sigset_t previous;
-    ::sigemptyset(&termination);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&termination, signal);
-    ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
-    pid_t pid = -1;
-    const int error =
-        ::posix_spawn(&pid, calcwrap.c_str(), &actions, &attributes, argv.data(), environ);
-    if (error == 0) RememberChildGroup(pid);
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
+    const Started started = StartHeld(calcwrap, argv.data(), folder, output.writer());
     output.CloseWriter();
-    if (error != 0) {
-        outcome.message = "cannot run " + calcwrap + " in " + folder + ": " + ErrorText(error);
+    if (started.error != 0) {
+        outcome.message =
+            "cannot run " + calcwrap + " in " + folder + ": " + ErrorText(started.error);
         return outcome;
     }
+    if (started.pid < 0) {
+        outcome.cancelled = true;
+        outcome.message = "calcwrap not started on " + levelText + ": the program is ending";
+        return outcome;
+    }
+    const pid_t pid = started.pid;
 
     Child child(pid, output.reader(), limits.outputBound);
     const Child::Ending ending = child.Await(Deadline(limits.timeLimit), limits.cancel);

@@ -1,28 +1,17 @@
 #include "caisson/writer.h"
 
 #include "caisson/names.h"
-#include "file_identity.h"
+#include "listed_collections.h"
 
 namespace caisson {
 
 void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
                                   const std::vector<std::string>& collectionPaths) {
-    std::vector<FileIdentity> collections;
-    collections.reserve(collectionPaths.size());
-    bool collectionMissing = false;
-    for (const std::string& path : collectionPaths) {
-        collections.push_back(IdentityOf(path));
-        collectionMissing = collectionMissing || !collections.back().exists;
-    }
+    const ListedCollections collections(collectionPaths);
     for (const Output& output : outputs) {
-        // An output that does not exist can be a collection only by a path
-        // that does not exist either; resolving it is needed only then.
-        const FileIdentity identity = IdentityOf(output.path, collectionMissing);
-        for (std::size_t i = 0; i < collections.size(); ++i) {
-            if (collections[i] == identity) {
-                throw ERunRefused("The " + output.what + " " + output.path +
-                                  " would overwrite the collection " + collectionPaths[i]);
-            }
+        if (const std::optional<std::size_t> i = collections.Find(output.path)) {
+            throw ERunRefused("The " + output.what + " " + output.path +
+                              " would overwrite the collection " + collectionPaths[*i]);
         }
     }
 }

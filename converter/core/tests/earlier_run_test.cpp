@@ -3,16 +3,19 @@
 
 #include "caisson/earlier_run.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "caisson/make.h"
 #include "testing/collections.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 
 namespace caisson {
@@ -80,50 +83,164 @@ class EarlierRunFolder : public ::testing::Test {
     void SetUp() override {
         for (const Names* names : {&stale, &planned, &others})
             for (const std::string& name : *names) WriteFile(dir / name, "x");
-        // Not regular files: a link and a folder of a run's names.
+        // Not regular files: a link, a folder and a FIFO of a run's names.
         ASSERT_EQ(::symlink((dir / "crates01.txt").c_str(), (dir / "crates03.txt").c_str()), 0);
         ASSERT_EQ(::mkdir((dir / "crates04.txt").c_str(), 0755), 0);
+        ASSERT_EQ(::mkfifo((dir / "crates05.txt").c_str(), 0644), 0);
     }
 };
 
 TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrite) {
     EXPECT_EQ(
-        EarlierRunFiles(dir.path(), planned),
+        EarlierRunFiles(dir.path(), planned, {}),
         (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
-    EXPECT_EQ(EarlierRunFiles(dir / "missing", planned), Names{});
+    EXPECT_EQ(EarlierRunFiles(dir / "missing", planned, {}), Names{});
 }
 
 TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     const std::set<std::string> before = FolderNames(dir.path());
-    // A name not of a run's and one gone meanwhile are passed over.
-    Names names = EarlierRunFiles(dir.path(), planned);
-    names.push_back("notes.txt");
-    names.push_back("crates77.txt");
-    // Each file is named as it goes, and only those that went.
-    Names removed;
-    RemoveEarlierRunFiles(dir.path(), names,
-                          [&removed](const std::string& path) { removed.push_back(path); });
+    // A name not of a run's, one gone meanwhile, and ones that are (or have
+    // become) another kind of file are passed over.
+    Names names = EarlierRunFiles(dir.path(), planned, {});
+    for (const char* name :
+         {"notes.txt", "crates77.txt", "crates03.txt", "crates04.txt", "crates05.txt"})
+        names.push_back(name);
+    // Each file deleted is named as it goes, and only those.
+    Names deleted;
+    RemoveEarlierRunFiles(dir.path(), names, {}, {},
+                          [&deleted](const std::string& path) { deleted.push_back(path); });
     std::set<std::string> expected = before;
     for (const std::string& name : stale) expected.erase(name);
     EXPECT_EQ(FolderNames(dir.path()), expected);
-    EXPECT_EQ(removed, (Names{dir / "crates01.89y", dir / "crates01.txt", dir / "crates02.9xy",
+    EXPECT_EQ(deleted, (Names{dir / "crates01.89y", dir / "crates01.txt", dir / "crates02.9xy",
                               dir / "crates38.89y", dir / "crates100.txt"}));
-    EXPECT_TRUE(EarlierRunFiles(dir.path(), planned).empty());
+    EXPECT_TRUE(EarlierRunFiles(dir.path(), planned, {}).empty());
 }
 
-TEST(EarlierRun, RemovingThatFailsSaysWhy) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may delete in a read-only folder";
+// Collections listed from the run's folder, under a run's name, through a
+// link, a hard link or a linked folder: never files of an earlier run.
+class ListedInTheRunsFolder : public ::testing::Test {
+  protected:
     TempDir dir;
-    WriteFile(dir / "crates05.txt", "x");
-    ::chmod(dir.path().c_str(), 0555);
-    try {
-        RemoveEarlierRunFiles(dir.path(), {"crates05.txt"});
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find(dir / "crates05.txt"), std::string::npos);
-        EXPECT_FALSE(e.Reason().empty());
+    std::string dest;
+    Names collections;
+
+    void SetUp() override {
+        dest = dir / "dest";
+        ASSERT_EQ(::mkdir(dest.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir / "other").c_str(), 0755), 0);
+        for (const char* name : {"crates05.txt", "crates07.txt", "crates08.89y", "crates09.9xy",
+                                 "crates10.txt", "crates11.txt"})
+            WriteFile(dest + "/" + name, caisson::testing::Collection(1, 3));
+        ASSERT_EQ(::symlink((dest + "/crates05.txt").c_str(), (dir / "other/essai.slc").c_str()),
+                  0);
+        ASSERT_EQ(::link((dest + "/crates08.89y").c_str(), (dir / "other/hard.slc").c_str()), 0);
+        ASSERT_EQ(::symlink(dest.c_str(), (dir / "alias").c_str()), 0);
+        collections = {dest + "/crates07.txt", dir / "other/essai.slc", dir / "other/hard.slc",
+                       dir / "alias/crates09.9xy", dir / "other/missing.slc"};
     }
-    ::chmod(dir.path().c_str(), 0755);
+};
+
+TEST_F(ListedInTheRunsFolder, AreNotListed) {
+    EXPECT_EQ(EarlierRunFiles(dest, {"crates00.txt"}, collections),
+              (Names{"crates10.txt", "crates11.txt"}));
+}
+
+TEST_F(ListedInTheRunsFolder, AreNotRemovedNorPutAwayEvenWhenNamed) {
+    Names putAway;
+    RemoveEarlierRunFiles(dest, EarlierRunFiles(dest, {}, {}), collections,
+                          [&putAway](const std::string& path) {
+                              putAway.push_back(path);
+                              return false;
+                          });
+    EXPECT_EQ(FolderNames(dest), (std::set<std::string>{"crates05.txt", "crates07.txt",
+                                                        "crates08.89y", "crates09.9xy"}));
+    EXPECT_EQ(putAway, (Names{dest + "/crates10.txt", dest + "/crates11.txt"}));
+}
+
+TEST_F(ListedInTheRunsFolder, AreSparedAsTheyAreWhenRemoved) {
+    const Names found = EarlierRunFiles(dest, {}, collections);
+    ASSERT_EQ(found, (Names{"crates10.txt", "crates11.txt"}));
+    // Since they were found: the missing collection is now a hard link of
+    // one, and another listed one a link to the other.
+    ASSERT_EQ(::link((dest + "/crates10.txt").c_str(), (dir / "other/missing.slc").c_str()), 0);
+    ASSERT_EQ(::unlink((dir / "other/hard.slc").c_str()), 0);
+    ASSERT_EQ(::symlink((dest + "/crates11.txt").c_str(), (dir / "other/hard.slc").c_str()), 0);
+    RemoveEarlierRunFiles(dest, found, collections);
+    EXPECT_TRUE(FolderNames(dest).count("crates10.txt"));
+    EXPECT_TRUE(FolderNames(dest).count("crates11.txt"));
+}
+
+TEST_F(ListedInTheRunsFolder, AMakeThatListsThemNeitherAsksAboutNorRemovesThem) {
+    MakeRequest request;
+    request.entries = {dest + "/crates07.txt", dir / "other/essai.slc"};
+    request.folder = dest;
+    Names asked;
+    request.earlierRun = [&](const Names& names) {
+        asked = names;
+        RemoveEarlierRunFiles(request.folder, names, request.entries);
+        return true;
+    };
+    TStringList report;
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_EQ(asked, (Names{"crates08.89y", "crates09.9xy", "crates10.txt", "crates11.txt"}));
+    EXPECT_EQ(FolderNames(dest), (std::set<std::string>{"crates00.txt", "crates01.txt",
+                                                        "crates05.txt", "crates07.txt"}));
+    EXPECT_EQ(caisson::testing::ReadFile(dest + "/crates07.txt"),
+              caisson::testing::Collection(1, 3));
+}
+
+TEST_F(EarlierRunFolder, PuttingAwayTakesOnlyTheFilesOfAnEarlierRun) {
+    Names names = EarlierRunFiles(dir.path(), planned, {});
+    for (const char* name :
+         {"notes.txt", "crates77.txt", "crates03.txt", "crates04.txt", "crates05.txt"})
+        names.push_back(name);
+    Names putAway;
+    RemoveEarlierRunFiles(dir.path(), names, {}, [&putAway](const std::string& path) {
+        putAway.push_back(path);
+        return true;
+    });
+    Names expected;
+    for (const std::string& name : EarlierRunFiles(dir.path(), planned, {}))
+        expected.push_back(dir / name);
+    EXPECT_EQ(putAway, expected);
+}
+
+// A file that cannot be removed ends the removal with the system's reason:
+// in a folder the user may not write (in a child without root's rights,
+// which would remove it anyway), and in a folder that has become a file.
+TEST(EarlierRun, RemovingThatFailsSaysWhy) {
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "a read-only folder" : "a folder that became a file");
+        TempDir dir;
+        const std::string folder = dir / "out";
+        if (readOnly) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            WriteFile(folder + "/crates05.txt", "x");
+            ::chmod(folder.c_str(), 0555);
+        } else {
+            WriteFile(folder, "x");
+        }
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string outcome =
+            caisson::testing::TextFromChildWithFileLimit(RLIM_INFINITY, [&]() -> std::string {
+                if (::geteuid() == 0 &&
+                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    return "cannot drop root's rights";
+                try {
+                    RemoveEarlierRunFiles(folder, {"crates05.txt"}, {});
+                } catch (const Exception& e) {
+                    return std::string(e.what()) + ": " + e.Reason();
+                }
+                return "removed";
+            });
+        EXPECT_EQ(outcome, "Cannot remove " + folder +
+                               "/crates05.txt: " + SystemReason(readOnly ? EACCES : ENOTDIR));
+        ::chmod(folder.c_str(), 0755);
+        if (readOnly) {
+            EXPECT_TRUE(FolderNames(folder).count("crates05.txt"));
+        }
+    }
 }
 
 TEST(EarlierRun, WarningNamesHowManyAndTheFirstFew) {
@@ -171,7 +288,7 @@ class MakeOverEarlierRun : public ::testing::Test {
         request.earlierRun = [this, goOn, remove](const Names& names) {
             asked = names;
             atAsking = FolderNames(request.folder);
-            if (remove) RemoveEarlierRunFiles(request.folder, names);
+            if (remove) RemoveEarlierRunFiles(request.folder, names, request.entries);
             return goOn;
         };
     }

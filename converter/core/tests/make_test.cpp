@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "caisson/batch.h"
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/split.h"
+#include "caisson/summary.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 
@@ -126,9 +131,10 @@ TEST_F(SplitRun, WithoutSplitModeTheLengthDecides) {
 
 TEST_F(SplitRun, ARunNeedingMoreThan256LevelTextsWritesNothing) {
     // 255 collections of one level text each, then one of two parts: 257.
-    const std::string one = Collection({10}).collection;
-    for (int i = 0; i < 255; ++i) Add("one.slc", one);
-    Add("two.slc", Collection({40000, 40000}).collection);
+    const Generated one = Collection({10});
+    const Generated two = Collection({40000, 40000});
+    for (int i = 0; i < 255; ++i) Add("one.slc", one.collection);
+    Add("two.slc", two.collection);
     ASSERT_EQ(entries.Count(), 256u);
     try {
         Make(true);
@@ -144,6 +150,12 @@ TEST_F(SplitRun, ARunNeedingMoreThan256LevelTextsWritesNothing) {
     converter.MakeLevelTexts(fewer, dir / "out", report, MakeOptions{true, {}});
     EXPECT_EQ(FolderNames(dir / "out").size(), 256u);
     EXPECT_EQ(report.Get(255), ReportLine(255, 1, "two.slc") + " - PART 2/2");
+    // Every level text has its bytes, the last entry's parts too.
+    EXPECT_EQ(Out(0), one.levelText);
+    EXPECT_EQ(Out(253), one.levelText);
+    const std::string first = Out(254);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first.substr(0, first.size() - 3) + Out(255), two.levelText);
     EXPECT_TRUE(NameClashWarning(*converter.LastMake).has_value());
 }
 
@@ -204,6 +216,113 @@ TEST(MakeRecordTest, WarnsOfNamesFrom100On) {
     ASSERT_TRUE(warning.has_value());
     EXPECT_NE(warning->find("crates100 to crates123"), std::string::npos) << *warning;
     EXPECT_NE(warning->find("crates10 to crates12"), std::string::npos) << *warning;
+}
+
+// The warning counts the level texts written, whatever numbers skipped
+// entries kept, and names the range from crates100 to the highest.
+TEST(MakeRecordTest, TheWarningOfNamesFrom100OnCountsWhatWasWritten) {
+    const auto upTo = [](std::size_t end, std::vector<std::size_t> skipped = {}) {
+        std::vector<std::size_t> numbers;
+        for (std::size_t n = 0; n < end; ++n)
+            if (std::find(skipped.begin(), skipped.end(), n) == skipped.end()) numbers.push_back(n);
+        return numbers;
+    };
+    const std::string rest =
+        " (a variable name holds 8 characters), so uploading both replaces one with the other";
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> written;
+        std::string warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"crates00 to crates99", upTo(100), ""},
+        {"one from 100 on", upTo(101),
+         "101 level texts written; on the calculator crates100 to crates100 become the "
+         "variables crates10 to crates10" +
+             rest},
+        {"numbers skipped below 100", upTo(124, {3, 50, 99, 110}),
+         "120 level texts written; on the calculator crates100 to crates123 become the "
+         "variables crates10 to crates12" +
+             rest},
+        {"only crates100",
+         {100},
+         "1 level text written; on the calculator crates100 to crates100 become the "
+         "variables crates10 to crates10" +
+             rest},
+        {"up to the last", upTo(256),
+         "256 level texts written; on the calculator crates100 to crates255 become the "
+         "variables crates10 to crates25" +
+             rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NameClashWarning(c.written).value_or(""), c.warning);
+    }
+}
+
+// The summary names up to three collections of a kind, then how many more.
+TEST(MakeSummary, NamesThreeCollectionsThenHowManyMore) {
+    const struct {
+        std::size_t count;
+        const char* names;
+    } cases[] = {
+        {1, "c0.slc"},
+        {3, "c0.slc, c1.slc, c2.slc"},
+        {4, "c0.slc, c1.slc, c2.slc and 1 more"},
+        {6, "c0.slc, c1.slc, c2.slc and 3 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        TempDir dir;
+        ::mkdir((dir / "out").c_str(), 0755);
+        MakeRequest request;
+        request.folder = dir / "out";
+        for (std::size_t i = 0; i < c.count; ++i) {
+            // Its rows hold digits, which the game does not know.
+            const std::string path = dir / ("c" + std::to_string(i) + ".slc");
+            WriteFile(path, caisson::testing::Collection(1, 2));
+            request.entries.push_back(path);
+        }
+        TStringList report;
+        const MakeRecord made = MakeFiles(request, report);
+        const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], (c.count == 1 ? std::string("1 collection holds")
+                                          : std::to_string(c.count) + " collections hold") +
+                                " characters the game does not know: " + c.names + ".");
+    }
+}
+
+// Collections are read ahead of the one taken, at most two per worker: the
+// run holds no more of them in memory at once.
+TEST(MakeFiles, ReadsAtMostTwoCollectionsPerWorkerAhead) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    MakeRequest request;
+    request.folder = dir / "out";
+    WriteFile(dir / "a.slc", caisson::testing::Collection(1, 2));
+    request.entries.assign(20, dir / "a.slc");
+    std::atomic<std::size_t> reads{0};
+    request.read = [&reads](const std::string& path, bool split) {
+        ++reads;
+        return ReadForRun(path, split);
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t window = 2 * std::min<std::size_t>(cores, 4);
+    std::vector<std::size_t> readBeforeTaking;
+    request.progress = [&](MakeStep step, std::size_t done, std::size_t) {
+        if (step != MakeStep::Reading || done > 2) return true;
+        // The workers stop at the window's edge; give them time to pass it.
+        for (int i = 0; i < 500 && reads < window + done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        readBeforeTaking.push_back(reads);
+        return true;
+    };
+    TStringList report;
+    EXPECT_TRUE(MakeFiles(request, report).complete);
+    EXPECT_EQ(readBeforeTaking, (std::vector<std::size_t>{window, window + 1, window + 2}));
+    EXPECT_EQ(reads, 20u);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,6 +21,7 @@
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/report.h"
+#include "caisson/sysutils.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 
@@ -277,6 +280,55 @@ TEST(PlanMake, ReadsEachCollectionOnceWhateverEndsIt) {
     }
 }
 
+// A split run is refused as soon as the collections read need more file
+// numbers than there are names: the workers read no further (at most the
+// few they read ahead), and the refusal counts one number for each entry
+// left unread. When the last entry is the one that goes over, every
+// collection was read and the refusal gives the exact count.
+TEST(PlanMake, RefusesOnceOverTheLimitWithoutReadingTheRest) {
+    struct Case {
+        const char* name;
+        Lines entries;
+        std::string refusal;
+        std::size_t mostReads;
+    };
+    const auto tail = [](std::size_t count) {
+        return Format(
+            "%lu level texts; at most 256 (crates00 to crates255) can be written in one run",
+            static_cast<unsigned long>(count));
+    };
+    Lines lastGoesOver(255, "small");
+    lastGoesOver.push_back("two");
+    // Two numbers each: the 129th goes over with 258, and 71 are left.
+    const Case cases[] = {
+        {"over at the 129th of 200", Lines(200, "two"), "This run needs at least " + tail(329),
+         129 + 2 * 4},
+        {"over at the last", lastGoesOver, "This run needs " + tail(257), 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dest;
+        std::atomic<std::size_t> reads{0};
+        MakeRequest request;
+        request.entries = c.entries;
+        request.folder = dest.path();
+        request.split = true;
+        request.read = [&](const std::string& path, bool split) {
+            ++reads;
+            return Read(path, split);
+        };
+        TStringList report;
+        try {
+            MakeFiles(request, report);
+            ADD_FAILURE() << "not refused";
+        } catch (const ERunRefused& refused) {
+            EXPECT_EQ(refused.what(), c.refusal);
+        }
+        EXPECT_LE(reads.load(), c.mostReads);
+        EXPECT_TRUE(FolderNames(dest.path()).empty());
+    }
+}
+
 class MakeFromPlan : public ::testing::Test {
   protected:
     TempDir dir;
@@ -360,6 +412,33 @@ TEST(MakeFiles, NoOutputMayBeAListedCollection) {
         EXPECT_EQ(ReadFile(listed), SizedLevels({20}).collection);
         EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{std::string(c.listed).substr(4)});
         EXPECT_EQ(report.lines(), Lines{"earlier"});
+    }
+}
+
+// A listed collection that does not exist yet, where a level text of the run
+// will be, refuses the run wherever it stands in the list, also when the
+// run's folder is reached through a link and existing collections follow.
+TEST(MakeFiles, AListedCollectionToBeMadeRefusesTheRunWhereverItIsListed) {
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "listed first" : "listed last");
+        TempDir dir;
+        ::mkdir((dir / "out").c_str(), 0755);
+        ASSERT_EQ(::symlink("out", (dir / "alias").c_str()), 0);
+        WriteFile(dir / "a.slc", SizedLevels({10}).collection);
+        const std::string listed = dir / "out/crates01.txt";
+        MakeRequest request;
+        request.entries = {dir / "a.slc", dir / "a.slc"};
+        request.entries.insert(first ? request.entries.begin() : request.entries.end(), listed);
+        request.folder = dir / "alias";
+        TStringList report;
+        try {
+            MakeFiles(request, report);
+            ADD_FAILURE() << "not refused";
+        } catch (const ERunRefused& error) {
+            EXPECT_EQ(std::string(error.what()), "The level text " + dir / "alias/crates01.txt" +
+                                                     " would overwrite the collection " + listed);
+        }
+        EXPECT_TRUE(FolderNames(dir / "out").empty());
     }
 }
 

@@ -29,11 +29,25 @@ struct Text {
         }
         lines.push_back("E");
     }
-    LevelTextLines view() const { return {lines, levelStarts}; }
     std::string bytes() const {
         std::string all;
         for (const std::string& line : lines) all += line + "\r\n";
         return all;
+    }
+    // Where each level's "L" line starts in bytes().
+    LevelTextLayout layout() const {
+        LevelTextLayout layout;
+        layout.size = bytes().size();
+        std::size_t offset = 0;
+        std::size_t level = 0;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (level < levelStarts.size() && levelStarts[level] == line) {
+                layout.levelStarts.push_back(offset);
+                ++level;
+            }
+            offset += lines[line].size() + 2;
+        }
+        return layout;
     }
 };
 
@@ -63,7 +77,7 @@ TEST(Split, PartsAreFullConsecutiveAndCompleteLevelTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Text text(c.levelSizes);
-        const std::vector<LevelTextPart> parts = SplitLevelText(text.view());
+        const std::vector<LevelTextPart> parts = SplitLevelText(text.layout());
         std::vector<std::size_t> levelsPerPart;
         for (const LevelTextPart& part : parts) levelsPerPart.push_back(part.levels);
         EXPECT_EQ(levelsPerPart, c.levelsPerPart);
@@ -73,7 +87,7 @@ TEST(Split, PartsAreFullConsecutiveAndCompleteLevelTexts) {
         std::string joined;
         std::size_t nextLevel = 0;
         for (const LevelTextPart& part : parts) {
-            const std::string bytes = LevelTextPartBytes(text.view(), part);
+            const std::string bytes = LevelTextPartBytes(text.bytes(), text.layout(), part);
             EXPECT_EQ(bytes.size(), part.size);
             EXPECT_LE(bytes.size(), MaxLevelTextSize);
             ASSERT_GE(bytes.size(), 3u);
@@ -95,9 +109,9 @@ TEST(Split, PartsAreFullConsecutiveAndCompleteLevelTexts) {
 
 TEST(Split, SmallerLimit) {
     const Text text({10, 10, 10});
-    const std::vector<LevelTextPart> parts = SplitLevelText(text.view(), 23);
+    const std::vector<LevelTextPart> parts = SplitLevelText(text.layout(), 23);
     ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(LevelTextPartBytes(text.view(), parts[1]), "L\r\n#####\r\nE\r\n");
+    EXPECT_EQ(LevelTextPartBytes(text.bytes(), text.layout(), parts[1]), "L\r\n#####\r\nE\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "caisson/sysutils.h"
+#include "file_primitives.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/temporary_watch.h"
@@ -80,6 +81,8 @@ std::map<std::string, std::string> Listing(const std::string& folder) {
             listing[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             listing[name] = "folder";
+        } else if (entry.is_fifo()) {
+            listing[name] = "fifo";
         } else {
             listing[name] = "file " + ReadFile(entry.path().string());
         }
@@ -117,6 +120,8 @@ TEST(WriteWholeFile, WritesThroughLinksAndRespectsPermissions) {
         {"a loop of links",               "loop-a",         nullptr},
         {"in a folder without write access", "closed/file.txt", nullptr},
         {"a link to a special file",      "to-null",        nullptr},
+        {"a FIFO",                        "fifo",           nullptr},
+        {"a link to a FIFO",              "to-fifo",        nullptr},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -141,8 +146,11 @@ TEST(WriteWholeFile, WritesThroughLinksAndRespectsPermissions) {
             {"loop-a", "loop-b"},
             {"loop-b", "loop-a"},
             {"to-null", "/dev/null"},
+            {"to-fifo", "fifo"},
         };
         for (const auto& [link, target] : links) ::symlink(target, (d + "/" + link).c_str());
+        ::mkfifo((d + "/fifo").c_str(), 0666);
+        ::chmod((d + "/fifo").c_str(), 0666);
         ::chmod(dir.path().c_str(), 0755);
         ::chmod(d.c_str(), 0777);
         ::chmod((d + "/sub").c_str(), 0777);
@@ -190,6 +198,34 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
         }
         return "no error";
     });
+    EXPECT_EQ(outcome, "Erreur d'écriture dans le flux");
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
+}
+
+// A close that fails may have lost bytes: the write fails and the old file
+// stays. The temporary's descriptor is closed under it (EBADF), as a close
+// on a full network file system fails; with nothing to write, the close is
+// the first call that meets it.
+TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, "old content");
+    g_afterTemporaryCreated = [](const std::string& temporary) {
+        const std::filesystem::path file = std::filesystem::weakly_canonical(temporary);
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(fd.path(), error) == file)
+                ::close(std::stoi(fd.path().filename().string()));
+        }
+    };
+    std::string outcome = "no error";
+    try {
+        WriteWholeFile(path, "");
+    } catch (const EWriteError& error) {
+        outcome = error.what();
+    }
+    g_afterTemporaryCreated = nullptr;
     EXPECT_EQ(outcome, "Erreur d'écriture dans le flux");
     EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "caisson/make.h"
+#include "caisson/names.h"
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
+#include "child_group.h"
 #include "testing/collections.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
@@ -457,6 +459,35 @@ TEST(Wrap, ATerminationSignalEndsEveryRunningCalcwrap) {
         for (pid_t child : pids) EXPECT_FALSE(StillRuns(child)) << name << " " << child;
         ::kill(-pids[0], SIGKILL);
     }
+}
+
+// The handler knows the groups of the calcwraps running now only: after more
+// calcwraps have come and gone than it has room for, a termination signal
+// still ends the running one's group.
+TEST(Wrap, ATerminationSignalEndsCalcwrapsGroupAfterManyWraps) {
+    TempDir bin, dest;
+    const std::size_t done = 2 * kMostChildGroups;
+    const std::string last = LevelTextStem(done);
+    WriteProgram(bin / "calcwrap", "#!/bin/sh\n[ \"$4\" = " + last + " ] || exit 0\nsleep 60 &\n" +
+                                       std::string(kTellsPids) + "wait\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        InstallSignalHandling();
+        for (std::size_t n = 0; n <= done; ++n) WrapLevelText(bin / "calcwrap", n, dest.path());
+        ::_exit(0);
+    }
+    const bool started = AppearsIn(dest / "pids");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const std::vector<pid_t> pids = ReadPids(dest / "pids");
+    ASSERT_EQ(pids.size(), 2u);
+    for (pid_t child : pids) EXPECT_FALSE(StillRuns(child)) << child;
+    ::kill(-pids[0], SIGKILL);
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <climits>
 #include <filesystem>
+#include <latch>
+#include <optional>
 
 #include "caisson/report.h"
 #include "fixture.h"
@@ -49,6 +52,7 @@ class TestLevels : public QObject {
     void entryShowsReadingThenItsDetails();
     void splitModeNumbersAfterAnEntryBeingRead();
     void removeAndClearWhileEntriesAreRead();
+    void lateResultsForARemovedOrReAddedEntry();
     void makeWhileEntriesAreRead();
     void largeLevelPaintsNoMoreCellsThanPixels_data();
     void largeLevelPaintsNoMoreCellsThanPixels();
@@ -499,6 +503,7 @@ void TestLevels::undoAndRedoDecideTheFileNumbers_data() {
     QTest::newRow("move up")   << "MoveEntryUp"   << 1 << "bac";
     QTest::newRow("move down") << "MoveEntryDown" << 0 << "bac";
     QTest::newRow("drag")      << "drag"          << 2 << "cab";
+    QTest::newRow("drag down") << "drag down"     << 0 << "bac";
     QTest::newRow("add")       << "ToolButton1"   << 0 << "abcd";
     // clang-format on
 }
@@ -541,9 +546,10 @@ void TestLevels::undoAndRedoDecideTheFileNumbers() {
     };
 
     Form1->ListBox1->setCurrentRow(current);
-    if (edit == "drag") {
-        // What the list's drop does with the dragged entry.
-        List()->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0);
+    if (edit.startsWith("drag")) {
+        // What the list's drop does with the dragged entry, the current one:
+        // up to the top, or down to just before the last.
+        List()->model()->moveRow(QModelIndex(), current, QModelIndex(), edit == "drag" ? 0 : 2);
     } else if (edit.startsWith("ToolButton")) {
         if (edit == "ToolButton1") vcl::seam::AnswerOpen({path('d')});
         Click(qPrintable(edit));
@@ -844,6 +850,74 @@ void TestLevels::removeAndClearWhileEntriesAreRead() {
     QCOMPARE(List()->count(), 0);
     QCOMPARE(Pane()->Model().rowCount(), 0);
     QCOMPARE(Pane()->Caption->text(), QString("Select a collection to see its levels."));
+}
+
+namespace {
+
+// Keeps every thread of the window's reading pool busy until released: what
+// is read from then on waits.
+class PoolHeld {
+  public:
+    PoolHeld() : threads_(levelview::ReadingPool().maxThreadCount()), started_(threads_) {
+        for (std::ptrdiff_t i = 0; i < threads_; ++i)
+            levelview::ReadingPool().start([this] {
+                started_.count_down();
+                released_.wait();
+            });
+        started_.wait();
+    }
+    ~PoolHeld() {
+        released_.count_down();
+        levelview::ReadingPool().waitForDone();
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+  private:
+    std::ptrdiff_t threads_;
+    std::latch started_;
+    std::latch released_{1};
+};
+
+}  // namespace
+
+// Readings that have ended, their results not yet taken by the window's
+// thread, when their entry is removed (and put back by Undo): the late
+// results are dropped, the entry and the pictures wait for what is read
+// anew, and show that.
+void TestLevels::lateResultsForARemovedOrReAddedEntry() {
+    TempFolder folder;
+    const std::string a = Path(folder) + "/a.slc", b = Path(folder) + "/b.slc";
+    WriteFile(a, Collection(3, 2));
+    WriteFile(b, Collection(2, 2));
+    for (const bool putBack : {false, true}) {
+        Click("ToolButton3");
+        StartOpening({a, b});
+        Form1->ListBox1->setCurrentRow(0);
+        levelview::ReadingPool().waitForDone();  // read: three levels
+        WriteFile(a, Collection(putBack ? 4 : 3, 2));
+        std::optional<PoolHeld> held(std::in_place);
+        List()->RemoveEntry->trigger();
+        if (putBack) Form1->Undo1->trigger();
+        const std::string shown = putBack ? a : b;
+        QCOMPARE(List()->Path(0), shown);
+        QCOMPARE(Form1->ListBox1->currentRow(), 0);
+        QTest::qWait(50);  // the late results come in
+        const QString name = QString::fromStdString(caisson::ExtractFileName(shown));
+        QCOMPARE(Pane()->Caption->text(), name + ": reading…");
+        QVERIFY(Pane()->Reading());
+        QCOMPARE(Pane()->Model().rowCount(), 0);
+        if (putBack) {
+            QCOMPARE(Details(0), QString("reading…"));
+            QVERIFY(List()->Reading());
+        }
+        held.reset();
+        const int levels = putBack ? 4 : 2;
+        QTRY_COMPARE(Pane()->Caption->text(), name + QString(": %1 levels").arg(levels));
+        QCOMPARE(Pane()->Model().rowCount(), levels);
+        QTRY_VERIFY2(Details(0).startsWith(QString("fits · %1 levels").arg(levels)),
+                     qPrintable(Details(0)));
+    }
 }
 
 // Make reads the collections itself: it is right, in both modes, while the

@@ -2,6 +2,7 @@
 // menu item, split mode, cancelling, the summary, and Batch Make after a
 // Make that skipped entries.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QTimer>
@@ -33,6 +34,9 @@ class TestWrap : public QObject {
     void failedWrapShownAsFailure();
     void earlierRunQuestion_data();
     void earlierRunQuestion();
+    void listedCollectionsAreNoEarlierRun_data();
+    void listedCollectionsAreNoEarlierRun();
+    void earlierRunRemovedWithoutADataFolder();
 };
 
 namespace {
@@ -417,6 +421,85 @@ void TestWrap::earlierRunQuestion() {
         QCOMPARE(std::filesystem::status(dataHome + "/Trash").permissions(),
                  std::filesystem::perms::owner_all);
     }
+}
+
+void TestWrap::listedCollectionsAreNoEarlierRun_data() {
+    QTest::addColumn<bool>("stale");  // a file of an earlier run beside them
+    QTest::addColumn<bool>("trash");
+    QTest::newRow("beside one, to the trash") << true << true;
+    QTest::newRow("beside one, no trash") << true << false;
+    QTest::newRow("alone") << false << true;
+}
+
+// Collections listed from the destination under a run's names, by path and
+// through a link: the question never names them, and Remove them leaves
+// them where they are.
+void TestWrap::listedCollectionsAreNoEarlierRun() {
+    QFETCH(bool, stale);
+    QFETCH(bool, trash);
+    Sets sets;
+    const std::string dataHome = sets.dir.path() + (trash ? "/data" : "/no-data");
+    if (trash) std::filesystem::create_directory(dataHome);
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+    WriteFile(sets.out + "/crates05.txt", Collection(2, 2));
+    WriteFile(sets.out + "/crates07.txt", Collection(3, 2));
+    if (stale) WriteFile(sets.out + "/crates09.89y", "old");
+    std::filesystem::create_directory(sets.dir.path() + "/other");
+    std::filesystem::create_symlink(sets.out + "/crates05.txt",
+                                    sets.dir.path() + "/other/essai.slc");
+    Open({sets.out + "/crates07.txt", sets.dir.path() + "/other/essai.slc"});
+    vcl::seam::TakeRequests();
+    vcl::seam::AnswerFolder(sets.out);
+    if (stale) vcl::seam::AnswerChoice(0);
+    Click("ToolButton7");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+
+    const std::vector<vcl::seam::Request> requests = vcl::seam::TakeRequests();
+    QCOMPARE(requests.size(), std::size_t{stale ? 2u : 1u});
+    if (stale) {
+        QCOMPARE(requests[1].kind, vcl::seam::Kind::Choice);
+        QCOMPARE(requests[1].text,
+                 QString("%1 holds 1 file of an earlier run that this run does not replace: "
+                         "crates09.89y.")
+                     .arg(QString::fromStdString(sets.out)));
+    }
+    QCOMPARE(FilesIn(sets.out),
+             (std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.89y",
+                                       "crates01.txt", "crates05.txt", "crates07.txt"}));
+    QCOMPARE(ReadFile(sets.out + "/crates05.txt"), Collection(2, 2));
+    QCOMPARE(ReadFile(sets.out + "/crates07.txt"), Collection(3, 2));
+    if (trash && stale)
+        QCOMPARE(FilesIn(dataHome + "/Trash/files"), std::vector<std::string>{"crates09.89y"});
+}
+
+// Remove them where the user has no data folder yet: the data folder and
+// its trash are made and take the files; no trash is made in the current
+// folder.
+void TestWrap::earlierRunRemovedWithoutADataFolder() {
+    Sets sets;
+    const std::string dataHome = sets.dir.path() + "/data";  // not there
+    const std::string current = sets.dir.path() + "/current";
+    std::filesystem::create_directory(current);
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+    QDir::setCurrent(QString::fromStdString(current));
+    for (const char* name : {"crates05.txt", "crates06.89y"})
+        WriteFile(sets.out + "/" + name, "old");
+    Open({sets.paths[0]});
+    vcl::seam::AnswerFolder(sets.out);
+    vcl::seam::AnswerChoice(0);
+    Click("ToolButton6");
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    QDir::setCurrent(oldCurrent);
+
+    QCOMPARE(vcl::seam::TakeRequests().back().kind, vcl::seam::Kind::Choice);
+    QCOMPARE(FilesIn(sets.out), std::vector<std::string>{"crates00.txt"});
+    QCOMPARE(FilesIn(current), std::vector<std::string>{});
+    QVERIFY(std::filesystem::is_directory(dataHome + "/Trash/files"));
+    QCOMPARE(FilesIn(dataHome + "/Trash/files"),
+             (std::vector<std::string>{"crates05.txt", "crates06.89y"}));
 }
 
 QTEST_MAIN(TestWrap)

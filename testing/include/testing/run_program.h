@@ -71,4 +71,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // 128 + the signal number for a death by signal, as a shell reports it.
 int StatusOf(int waitStatus);
 
+// Whether pid names a process that has not ended (one that ended and is not
+// yet reaped has). A process that was just signalled gets a second to go.
+bool StillRuns(pid_t pid);
+
+// The process ids written in the file at path, separated by white space.
+std::vector<pid_t> ReadPids(const std::string& path);
+
 }  // namespace caisson::testing

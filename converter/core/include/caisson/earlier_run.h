@@ -27,18 +27,28 @@ std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles
                                           std::string_view calculatorExtension = TI89Extension);
 
 // The regular files in folder with a run's names (IsRunFileName) that are
-// not among planned, ordered by file number, then name. A symbolic link or
-// folder of such a name is not listed; a folder that cannot be read lists
-// nothing (writing there will say why).
+// not among planned and are none of the listed collections (collections,
+// their paths as listed: the same file through links, or the same path),
+// ordered by file number, then name. A symbolic link or folder of such a
+// name is not listed; a folder that cannot be read lists nothing (writing
+// there will say why).
 std::vector<std::string> EarlierRunFiles(const std::string& folder,
-                                         const std::vector<std::string>& planned);
+                                         const std::vector<std::string>& planned,
+                                         const std::vector<std::string>& collections);
 
-// Deletes each of names (as EarlierRunFiles gives them) in folder that is
-// still a regular file with a run's name, and tells removed the path of
-// each as it is gone. Throws Exception with the system's reason when one
-// cannot be deleted; the ones before it are gone.
+// How a file may be put away instead of deleted (the window's move to the
+// desktop's trash): true when it was.
+using PutAway = std::function<bool(const std::string& path)>;
+
+// Removes each of names (as EarlierRunFiles gives them) in folder that is
+// still, when its turn comes, a regular file with a run's name and none of
+// the listed collections: put away when putAway is given and does it, else
+// deleted, and then deleted is told its path. Throws Exception with the
+// system's reason when one cannot be deleted; the ones before it are gone.
 void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names,
-                           const std::function<void(const std::string& path)>& removed = {});
+                           const std::vector<std::string>& collections,
+                           const PutAway& putAway = {},
+                           const std::function<void(const std::string& path)>& deleted = {});
 
 // The first few of names, then " …" when there are more:
 // "crates02.89y, crates03.89y, crates04.89y, …".

@@ -53,10 +53,17 @@ struct CollectionSummary {
 
 // The summary of a collection's bytes, read whole from a file of that length.
 CollectionSummary SummariseCollection(std::string_view bytes);
-// The summary of a collection of size bytes that scanner has just scanned
-// into lines; without parts (splitParts 0) unless withParts.
-CollectionSummary SummaryOfScan(std::uint64_t size, const TStringList& lines,
-                                const LevelScanner& scanner, bool withParts = true);
+// A collection's level text as the scanner writes it, made in one block of
+// bytes with no copy of each line: a run's level texts are cut from it.
+struct ScannedLevelText {
+    // Without parts (splitParts 0) unless asked for.
+    CollectionSummary summary;
+    std::string bytes;  // the level text, CR LF after each line; empty unless kept
+    LevelTextLayout layout;
+};
+
+// Scans the collection bytes (read whole from a file of that length).
+ScannedLevelText ScanLevelText(std::string_view bytes, bool withParts, bool keepBytes);
 // The summary of a collection that was not read: oversize or unreadable.
 CollectionSummary SummaryOfRead(const CollectionRead& read);
 

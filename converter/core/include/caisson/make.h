@@ -60,8 +60,9 @@ struct MakeRequest {
         runWrap;
     // Called once the run is planned and checked, before anything is
     // written, with the files of an earlier run in folder that this run does
-    // not write (EarlierRunFiles); not called when there are none. It may
-    // remove them (RemoveEarlierRunFiles); returning false cancels the run
+    // not write (EarlierRunFiles: never a listed collection); not called
+    // when there are none. It may remove them (RemoveEarlierRunFiles, with
+    // the entries as the collections); returning false cancels the run
     // and nothing is written. An exception it throws ends the run as an
     // error, before anything is written.
     std::function<bool(const std::vector<std::string>& names)> earlierRun;

@@ -149,9 +149,11 @@ using CollectionReader = std::function<CollectionContent(const std::string& path
 using PlanProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The plan of a Make over paths: each read once (by read, ReadForRun by
-// default). Once more file numbers than MaxLevelTexts are needed the run is
-// refused, and later collections are summarised without their bytes. Gives
-// nothing when progress cancelled it.
+// default), in list order. Once the collections read need more file numbers
+// than MaxLevelTexts the run is refused and the rest are not read: the plan
+// then holds the entries read, and the refusal counts one file number for
+// each entry left ("needs at least N level texts"). Gives nothing when
+// progress cancelled it.
 std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
                              const PlanProgress& progress = {}, const CollectionReader& read = {});
 

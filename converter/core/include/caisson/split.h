@@ -6,17 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caisson/limits.h"
 
 namespace caisson {
 
-// A level text as the scanner leaves it: its lines ("L" and rows per level,
-// "E" last) and the index of each level's "L" line, in order.
-struct LevelTextLines {
-    const std::vector<std::string>& lines;
-    const std::vector<std::size_t>& levelStarts;
+// A level text as the scanner leaves it: its size on disk and where each
+// level's "L" line starts in it, in bytes and in order. Its last line is "E".
+struct LevelTextLayout {
+    std::size_t size = 0;
+    std::vector<std::size_t> levelStarts;
 };
 
 struct LevelTextPart {
@@ -28,10 +29,12 @@ struct LevelTextPart {
 // The parts of text, filled in order, each as full as it can be: one part
 // (the whole text) when it fits maxSize; none when a single level with its
 // "E" line exceeds maxSize.
-std::vector<LevelTextPart> SplitLevelText(const LevelTextLines& text,
+std::vector<LevelTextPart> SplitLevelText(const LevelTextLayout& text,
                                           std::size_t maxSize = MaxLevelTextSize);
 
-// The bytes of part: the lines of its levels, then "E", each ended by CR LF.
-std::string LevelTextPartBytes(const LevelTextLines& text, const LevelTextPart& part);
+// The bytes of part of the level text bytes, laid out as text: the lines of
+// its levels, then "E", each ended by CR LF.
+std::string LevelTextPartBytes(std::string_view bytes, const LevelTextLayout& text,
+                               const LevelTextPart& part);
 
 }  // namespace caisson
