@@ -432,7 +432,7 @@ TEST_F(CaissonCli, ListedCollectionsInDestAreNeverFilesOfAnEarlierRun) {
         std::set<std::string> expected = {"crates00.txt", "crates01.txt", "crates05.txt",
                                           "crates07.txt"};
         if (clean) {
-            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.err, "caisson-cli: removed out/crates09.89y for good\n");
         } else {
             EXPECT_EQ(result.err,
                       "caisson-cli: warning: out holds 1 file of an earlier run that this run "

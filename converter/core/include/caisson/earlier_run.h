@@ -46,8 +46,7 @@ using PutAway = std::function<bool(const std::string& path)>;
 // deleted, and then deleted is told its path. Throws Exception with the
 // system's reason when one cannot be deleted; the ones before it are gone.
 void RemoveEarlierRunFiles(const std::string& folder, const std::vector<std::string>& names,
-                           const std::vector<std::string>& collections,
-                           const PutAway& putAway = {},
+                           const std::vector<std::string>& collections, const PutAway& putAway = {},
                            const std::function<void(const std::string& path)>& deleted = {});
 
 // The first few of names, then " …" when there are more:
