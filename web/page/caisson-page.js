@@ -24,7 +24,7 @@
 
   let caisson = null;       // the module, once loaded
   let palette = null;
-  let entries = [];         // {id, name, bytes (Uint8Array or null)}, in list order
+  let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
   let plan = null;
@@ -96,15 +96,15 @@
   // ---- The list ----
 
   // The list or an option changed: a Make's report and summary no longer
-  // tell what Make would do, the plan's report does.
+  // tell what Make would do, the plan's report does. The plan is made from
+  // the summaries kept since each collection was read: nothing is read again.
   function replan() {
     made = null;
-    const list = entries.map(({ name, bytes }) => ({ name, bytes }));
-    plan = caisson ? caisson.plan(list, ui.split.checked) : null;
-    // What each collection holds, as far as a preview reads it: outside
-    // split mode the plan stops reading at the size limit, the plan of
-    // split mode reads as far as a preview does.
-    held = !plan ? null : ui.split.checked ? plan : caisson.plan(list, true);
+    const list = entries.map(({ name, summary }) => ({ name, summary }));
+    plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
+    // What each collection holds, as far as a preview reads it: the
+    // summaries are a preview's in either mode.
+    held = plan;
     renderList();
     renderReport();
   }
@@ -230,6 +230,7 @@
       setStatus('Loading the converter…');
       return;
     }
+    await summarise(read);
     const first = entries.length;
     entries.push(...read);
     setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
@@ -810,7 +811,7 @@
       await new Promise((resolve) => setTimeout(resolve, 0));
       const shownFolder = folder ? folder.name : ZIP_NAME;
       performance.mark('caisson make start');
-      const result = caisson.make(entries.map(({ name, bytes }) => ({ name, bytes })), {
+      const result = await converter.call('make', entries.map(({ name, bytes }) => ({ name, bytes })), {
         split: ui.split.checked, calculator: calculator(), batch: true,
         folder: shownFolder,
       });
@@ -919,12 +920,131 @@
   renderList();
   showLevels();
 
+  // ---- The converter's worker ----
+
+  // Reading collections and Make run in a worker of their own, with a module
+  // of its own, so that the page never waits on them; the page's module
+  // plans from the summaries, gives the tiles and names. The worker's script
+  // is made from the module already loaded (createCaisson's text) and the
+  // function below, as a Blob: a page opened from file:// may start no
+  // worker from a file. Where no worker starts, the page's module does the
+  // work. document.documentElement.dataset.worker tells which: 'running' or
+  // 'none'.
+  function workerMain() {
+    const started = createCaisson();
+    const buffers = (value, into) => {
+      if (value instanceof Uint8Array) into.add(value.buffer);
+      else if (value && typeof value === 'object') for (const v of Object.values(value)) buffers(v, into);
+      return into;
+    };
+    started.then(() => self.postMessage({ ready: true }),
+      (error) => self.postMessage({ failed: String(error && error.message ? error.message : error) }));
+    self.onmessage = async ({ data: { id, op, args } }) => {
+      try {
+        const value = (await started)[op](...args);
+        self.postMessage({ id, value }, [...buffers(value, new Set())]);
+      } catch (error) {
+        self.postMessage({ id, error: String(error && error.message ? error.message : error) });
+      }
+    };
+  }
+
+  const converter = {
+    worker: null,
+    ready: false,
+    calls: new Map(),  // id -> {op, args, resolve, reject}, until answered
+    nextCall: 1,
+
+    start() {
+      let url = null;
+      try {
+        const source = `var _scriptDir;\nvar createCaisson = (${window.createCaisson.toString()});\n(${workerMain.toString()})();\n`;
+        url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        this.worker = new Worker(url);
+      } catch {
+        this.fallBack();
+        return;
+      } finally {
+        // The worker has its script once started; a blocked one never will.
+        if (url) setTimeout(() => URL.revokeObjectURL(url), 60000);
+      }
+      this.worker.onmessage = ({ data }) => {
+        if (data.ready) {
+          this.ready = true;
+          document.documentElement.dataset.worker = 'running';
+          return;
+        }
+        if (data.failed) {
+          this.fallBack();
+          return;
+        }
+        const call = this.calls.get(data.id);
+        if (!call) return;
+        this.calls.delete(data.id);
+        if ('error' in data) call.reject(new Error(data.error));
+        else call.resolve(data.value);
+      };
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        if (!this.ready) { this.fallBack(); return; }
+        // A worker that failed while working (out of memory, say) answers
+        // nothing more: its calls fail, and the page's module does the rest.
+        const message = event.message || 'the converter\'s worker stopped';
+        this.stop();
+        for (const call of this.calls.values()) call.reject(new Error(message));
+        this.calls.clear();
+      };
+    },
+
+    stop() {
+      if (this.worker) this.worker.terminate();
+      this.worker = null;
+      document.documentElement.dataset.worker = 'none';
+    },
+
+    // No worker: the calls asked so far, and every call from now on, run
+    // with the page's module.
+    fallBack() {
+      this.stop();
+      const calls = [...this.calls.values()];
+      this.calls.clear();
+      for (const call of calls) this.local(call);
+    },
+
+    local(call) {
+      // A task of its own, as a worker's answer would come.
+      setTimeout(() => {
+        try {
+          call.resolve(caisson[call.op](...call.args));
+        } catch (error) {
+          call.reject(error);
+        }
+      }, 0);
+    },
+
+    call(op, ...args) {
+      return new Promise((resolve, reject) => {
+        const call = { op, args, resolve, reject };
+        if (!this.worker) { this.local(call); return; }
+        const id = this.nextCall++;
+        this.calls.set(id, call);
+        this.worker.postMessage({ id, op, args });
+      });
+    },
+  };
+
+  // Reads what each entry holds, once: its summary, which every plan uses.
+  async function summarise(read) {
+    const summaries = await Promise.all(read.map((entry) => converter.call('summarise', entry.bytes)));
+    read.forEach((entry, i) => { entry.summary = summaries[i]; });
+  }
+
   function start() {
     if (typeof window.createCaisson !== 'function') {
       setStatus('The converter (caisson.js) could not be loaded.', true);
       return;
     }
-    window.createCaisson().then((module) => {
+    window.createCaisson().then(async (module) => {
       caisson = module;
       palette = caisson.palette();
       performance.mark('caisson ready');
@@ -932,6 +1052,7 @@
       const waiting = pending;
       pending = [];
       replan();
+      if (waiting.length) await summarise(waiting);
       if (waiting.length) {
         entries.push(...waiting);
         replan();
@@ -946,6 +1067,10 @@
   }
   // This script runs deferred, before caisson.js: the converter is there
   // when the document has been parsed.
-  if (document.readyState === 'complete') start();
-  else document.addEventListener('DOMContentLoaded', start);
+  const begin = () => {
+    if (typeof window.createCaisson === 'function') converter.start();
+    start();
+  };
+  if (document.readyState === 'complete') begin();
+  else document.addEventListener('DOMContentLoaded', begin);
 }());

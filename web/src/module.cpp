@@ -7,6 +7,7 @@
 #include <emscripten/val.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,95 @@ val Plan(const val& collections, bool split) {
     std::vector<caisson::CollectionContent> contents;
     for (const std::string& path : listed.paths())
         contents.push_back(listed.Read(path, split, /*keepBytes=*/false));
+    return PlanObject(caisson::PlanRun(std::move(contents), split));
+}
+
+const char* FitName(caisson::CollectionFit fit) {
+    switch (fit) {
+        case caisson::CollectionFit::Fits:
+            return "fits";
+        case caisson::CollectionFit::Oversize:
+            return "oversize";
+        case caisson::CollectionFit::Unreadable:
+            break;
+    }
+    return "unreadable";
+}
+
+// A collection's summary as plain values, which a page keeps, posts between
+// threads and hands back to planSummaries unchanged.
+val SummaryObject(const caisson::CollectionSummary& summary) {
+    val object = val::object();
+    object.set("fit", FitName(summary.fit));
+    object.set("size", static_cast<double>(summary.size));
+    object.set("scanned", summary.scanned);
+    object.set("levelCount", summary.levelCount);
+    object.set("levelTextSize", static_cast<double>(summary.levelTextSize));
+    object.set("splitParts", summary.splitParts);
+    object.set("parts", ArrayOf(summary.parts, [](const caisson::LevelTextPart& part) {
+                   val object = val::object();
+                   object.set("firstLevel", part.firstLevel);
+                   object.set("levels", part.levels);
+                   object.set("size", part.size);
+                   return object;
+               }));
+    object.set("unknownCharacters", static_cast<double>(summary.unknownCharacters));
+    object.set("firstUnknown", static_cast<unsigned char>(summary.firstUnknown));
+    object.set("firstUnknownLevel", summary.firstUnknownLevel);
+    return object;
+}
+
+caisson::CollectionSummary SummaryOf(const val& object) {
+    caisson::CollectionSummary summary;
+    if (object.isNull() || object.isUndefined()) return summary;  // not read yet: unreadable
+    const std::string fit = object["fit"].as<std::string>();
+    summary.fit = fit == "fits"       ? caisson::CollectionFit::Fits
+                  : fit == "oversize" ? caisson::CollectionFit::Oversize
+                                      : caisson::CollectionFit::Unreadable;
+    summary.size = static_cast<std::uint64_t>(object["size"].as<double>());
+    summary.scanned = object["scanned"].as<bool>();
+    summary.levelCount = object["levelCount"].as<std::int32_t>();
+    summary.levelTextSize = static_cast<std::uint64_t>(object["levelTextSize"].as<double>());
+    summary.splitParts = object["splitParts"].as<std::size_t>();
+    const val parts = object["parts"];
+    const std::size_t count = parts["length"].as<std::size_t>();
+    summary.parts.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const val part = parts[i];
+        summary.parts[i].firstLevel = part["firstLevel"].as<std::size_t>();
+        summary.parts[i].levels = part["levels"].as<std::size_t>();
+        summary.parts[i].size = part["size"].as<std::size_t>();
+    }
+    summary.unknownCharacters =
+        static_cast<std::uint64_t>(object["unknownCharacters"].as<double>());
+    summary.firstUnknown = static_cast<char>(object["firstUnknown"].as<int>());
+    summary.firstUnknownLevel = object["firstUnknownLevel"].as<std::int32_t>();
+    return summary;
+}
+
+// What a collection holds, read from its bytes (null: it could not be read)
+// as far as a preview reads a file: the summary the window keeps for each
+// entry, good for planning either mode.
+val Summarise(const val& bytes) {
+    const std::string path = std::string(kInFolder) + "/collection.slc";
+    if (bytes.isNull() || bytes.isUndefined())
+        return SummaryObject(caisson::SummaryOfRead(caisson::CollectionRead{}));
+    return SummaryObject(
+        caisson::ContentOfBytes(path, BytesOf(bytes), /*split=*/true, /*keepBytes=*/false).summary);
+}
+
+// The plan of a list of {name, summary} (summary from summarise(), or null
+// for a collection not read yet, planned as unreadable): no collection is
+// read, as the window's Files list plans.
+val PlanSummaries(const val& collections, bool split) {
+    const std::size_t count = collections["length"].as<std::size_t>();
+    std::vector<caisson::CollectionContent> contents(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const val entry = collections[i];
+        contents[i].path = std::string(kInFolder) + "/" + std::to_string(i) + "/" +
+                           PlainName(entry["name"].as<std::string>());
+        contents[i].summary = SummaryOf(entry["summary"]);
+    }
     return PlanObject(caisson::PlanRun(std::move(contents), split));
 }
 
@@ -470,6 +560,8 @@ EMSCRIPTEN_BINDINGS(caisson) {
     // writes unreadable to itself; useHostFiles sets node's.
     web::SetFileCreationMask(022);
     emscripten::function("plan", &web::Plan);
+    emscripten::function("summarise", &web::Summarise);
+    emscripten::function("planSummaries", &web::PlanSummaries);
     emscripten::function("make", &web::Make);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
