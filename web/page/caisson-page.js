@@ -24,7 +24,7 @@
 
   let caisson = null;       // the module, once loaded
   let palette = null;
-  let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
+  let entries = [];         // {id, name, file, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
   let plan = null;
@@ -198,7 +198,8 @@
 
   function removeSelected() {
     if (busy || selected < 0) return;
-    entries.splice(selected, 1);
+    const [removed] = entries.splice(selected, 1);
+    converter.call('forget', [removed.id]);
     const next = Math.min(selected, entries.length - 1);
     selected = -1;
     replan();
@@ -208,6 +209,7 @@
 
   function clearList() {
     if (busy) return;
+    converter.call('forget', entries.map((e) => e.id));
     entries = [];
     selected = -1;
     replan();
@@ -220,9 +222,9 @@
     setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
     const read = await Promise.all(files.map(async (file) => {
       try {
-        return { id: nextId++, name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+        return { id: nextId++, name: file.name, file, bytes: new Uint8Array(await file.arrayBuffer()) };
       } catch {
-        return { id: nextId++, name: file.name, bytes: null };
+        return { id: nextId++, name: file.name, file: null, bytes: null };
       }
     }));
     if (!caisson) {
@@ -729,6 +731,37 @@
     return files;
   }
 
+  // The zip, made a few files at a time, each few a task of its own, so
+  // that the page keeps taking events while a large one is made. Its parts
+  // as a Blob.
+  function zipFiles(files) {
+    return new Promise((resolve, reject) => {
+      const parts = [];
+      const zip = new window.fflate.Zip((error, chunk, final) => {
+        if (error) { reject(error); return; }
+        parts.push(chunk);
+        if (final) resolve(new Blob(parts));
+      });
+      let next = 0;
+      const some = () => {
+        try {
+          const end = performance.now() + 10;
+          do {
+            const file = new window.fflate.ZipDeflate(files[next].name, { level: 6 });
+            zip.add(file);
+            file.push(files[next].bytes, true);
+          } while (++next < files.length && performance.now() < end);
+          if (next < files.length) setTimeout(some, 0);
+          else zip.end();
+        } catch (error) {
+          reject(error);
+        }
+      };
+      if (files.length) some();
+      else zip.end();
+    });
+  }
+
   function download(name, bytes, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
     const link = document.createElement('a');
@@ -811,7 +844,7 @@
       await new Promise((resolve) => setTimeout(resolve, 0));
       const shownFolder = folder ? folder.name : ZIP_NAME;
       performance.mark('caisson make start');
-      const result = await converter.call('make', entries.map(({ name, bytes }) => ({ name, bytes })), {
+      const result = await converter.call('make', entries.map(({ id, name }) => ({ id, name })), {
         split: ui.split.checked, calculator: calculator(), batch: true,
         folder: shownFolder,
       });
@@ -845,7 +878,7 @@
         await writeInto(folder, files);
         setStatus(`${files.length} ${files.length === 1 ? 'file' : 'files'} saved in ${shownFolder}.`);
       } else {
-        const zipped = window.fflate.zipSync(Object.fromEntries(files.map((f) => [f.name, f.bytes])), { level: 6 });
+        const zipped = await zipFiles(files);
         download(ZIP_NAME, zipped, 'application/zip');
         setStatus(`${ZIP_NAME} downloaded: ${files.length} ${files.length === 1 ? 'file' : 'files'}.`);
       }
@@ -926,12 +959,40 @@
   // of its own, so that the page never waits on them; the page's module
   // plans from the summaries, gives the tiles and names. The worker's script
   // is made from the module already loaded (createCaisson's text) and the
-  // function below, as a Blob: a page opened from file:// may start no
+  // two functions below, as a Blob: a page opened from file:// may start no
   // worker from a file. Where no worker starts, the page's module does the
   // work. document.documentElement.dataset.worker tells which: 'running' or
   // 'none'.
+
+  // The converter's calls, in the worker or in the page: each collection is
+  // read from its file (a Blob, which crosses to the worker without its
+  // bytes) and kept by its entry's id for Make until it is forgotten; an
+  // entry not kept here gives its bytes through bytesOf.
+  function converterCalls(caisson, bytesOf) {
+    const kept = new Map();
+    return {
+      async summarise(id, file) {
+        let bytes = null;
+        try {
+          if (file) bytes = new Uint8Array(await file.arrayBuffer());
+        } catch {
+          bytes = null; // gone or changed since it was chosen: unreadable
+        }
+        kept.set(id, bytes);
+        return caisson.summarise(bytes);
+      },
+      forget(ids) {
+        for (const id of ids) kept.delete(id);
+      },
+      make(list, options) {
+        return caisson.make(list.map(({ id, name }) => ({ name, bytes: kept.has(id) ? kept.get(id) : bytesOf(id) })), options);
+      },
+    };
+  }
+
   function workerMain() {
     const started = createCaisson();
+    const calls = started.then((caisson) => converterCalls(caisson, () => null));
     const buffers = (value, into) => {
       if (value instanceof Uint8Array) into.add(value.buffer);
       else if (value && typeof value === 'object') for (const v of Object.values(value)) buffers(v, into);
@@ -941,7 +1002,7 @@
       (error) => self.postMessage({ failed: String(error && error.message ? error.message : error) }));
     self.onmessage = async ({ data: { id, op, args } }) => {
       try {
-        const value = (await started)[op](...args);
+        const value = await (await calls)[op](...args);
         self.postMessage({ id, value }, [...buffers(value, new Set())]);
       } catch (error) {
         self.postMessage({ id, error: String(error && error.message ? error.message : error) });
@@ -954,11 +1015,13 @@
     ready: false,
     calls: new Map(),  // id -> {op, args, resolve, reject}, until answered
     nextCall: 1,
+    own: null,         // the page's own calls, where no worker runs them
 
     start() {
       let url = null;
       try {
-        const source = `var _scriptDir;\nvar createCaisson = (${window.createCaisson.toString()});\n(${workerMain.toString()})();\n`;
+        const source = `var _scriptDir;\nvar createCaisson = (${window.createCaisson.toString()});\n`
+          + `${converterCalls.toString()}\n(${workerMain.toString()})();\n`;
         url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
         this.worker = new Worker(url);
       } catch {
@@ -1013,9 +1076,15 @@
 
     local(call) {
       // A task of its own, as a worker's answer would come.
-      setTimeout(() => {
+      setTimeout(async () => {
         try {
-          call.resolve(caisson[call.op](...call.args));
+          if (!this.own) {
+            this.own = converterCalls(caisson, (id) => {
+              const entry = entries.find((e) => e.id === id);
+              return entry ? entry.bytes : null;
+            });
+          }
+          call.resolve(await this.own[call.op](...call.args));
         } catch (error) {
           call.reject(error);
         }
@@ -1035,7 +1104,7 @@
 
   // Reads what each entry holds, once: its summary, which every plan uses.
   async function summarise(read) {
-    const summaries = await Promise.all(read.map((entry) => converter.call('summarise', entry.bytes)));
+    const summaries = await Promise.all(read.map((entry) => converter.call('summarise', entry.id, entry.bytes ? entry.file : null)));
     read.forEach((entry, i) => { entry.summary = summaries[i]; });
   }
 

@@ -73,7 +73,8 @@ test('plan: each entry and file number as caisson-cli reports them, in both mode
 
 test('planSummaries: the plan from each collection\'s summary, read once, is the plan of its bytes', () => {
   const odd = Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1');
-  const withOdd = [...list, { name: 'odd.slc', bytes: odd }, list[2]]; // small.slc listed twice
+  // small.slc listed twice; a name that JSON writes escaped
+  const withOdd = [...list, { name: 'odd.slc', bytes: odd }, list[2], { name: 'q"uote\x01\u202E.slc', bytes: collection(1) }];
   // As a page keeps them: plain values, copied between threads.
   const summaries = structuredClone(withOdd.map(({ bytes }) => caisson.summarise(bytes)));
   const fromSummaries = (split, entries = withOdd) =>

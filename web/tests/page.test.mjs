@@ -503,15 +503,15 @@ test('each collection is read once, in the worker: removing, moving and split mo
     const names = ['large.slc', 'small.slc', 'empty.slc', 'odd.slc'];
     await page.chooseFiles('#open-input', chosen(names));
     await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
-    const posts = () => page.evaluate('window.caissonPosts');
-    assert.deepEqual(await posts(), { summarise: 4 });
+    const posts = () => page.evaluate('({ summarise: window.caissonPosts.summarise || 0, make: window.caissonPosts.make || 0 })');
+    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
     await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
     await page.key('Delete', { keyCode: 46 });
     await page.key('ArrowUp', { modifiers: 1 });
     await page.evaluate(`document.getElementById('split').click()`);
     assert.deepEqual((await listed()).map((e) => [e[0], e[1], e[2].split('  ·  ')[0]]),
       [['00-01', 'large.slc', 'fits in 2 parts'], ['02', 'odd.slc', 'fits'], ['03', 'small.slc', 'fits']]);
-    assert.deepEqual(await posts(), { summarise: 4 });
+    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
     await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
     const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
     assert.deepEqual(Object.keys(zipped).filter((n) => n.endsWith('.89y')), ['crates00.89y', 'crates01.89y', 'crates02.89y', 'crates03.89y']);
