@@ -24,7 +24,7 @@
 
   let caisson = null;       // the module, once loaded
   let palette = null;
-  let entries = [];         // {id, name, file, bytes (Uint8Array or null), summary}, in list order
+  let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
   let plan = null;
@@ -86,7 +86,18 @@
   // A name as the page shows it: the module writes the characters that would
   // hide or reorder it (a right-to-left override, zero-width characters,
   // controls) as escapes such as \u202E. Files keep the names as they are.
-  const shownName = (name) => caisson.visibleName(name);
+  // Each name is asked once: the list, the report and the captions show
+  // the same names again and again.
+  const shownNames = new Map();
+  const shownName = (name) => {
+    let shown = shownNames.get(name);
+    if (shown === undefined) {
+      if (shownNames.size > 10000) shownNames.clear();
+      shown = caisson.visibleName(name);
+      shownNames.set(name, shown);
+    }
+    return shown;
+  };
 
   function setStatus(text, error) {
     ui.status.textContent = text;
@@ -220,11 +231,16 @@
   async function addFiles(files) {
     if (files.length === 0) return;
     setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
-    const read = await Promise.all(files.map(async (file) => {
-      try {
-        return { id: nextId++, name: file.name, file, bytes: new Uint8Array(await file.arrayBuffer()) };
-      } catch {
-        return { id: nextId++, name: file.name, file: null, bytes: null };
+    // A few files at a time: starting every read at once is one long task.
+    const read = files.map((file) => ({ id: nextId++, name: file.name, bytes: null }));
+    let next = 0;
+    await Promise.all(Array.from({ length: Math.min(8, files.length) }, async () => {
+      for (let i = next++; i < files.length; i = next++) {
+        try {
+          read[i].bytes = new Uint8Array(await files[i].arrayBuffer());
+        } catch {
+          read[i].bytes = null;
+        }
       }
     }));
     if (!caisson) {
@@ -238,7 +254,11 @@
     setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
     selected = -1;
     replan();
-    select(first);
+    // The first added selected, its pictures drawn, in a task of its own,
+    // unless something else has been selected meanwhile.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const at = entries.indexOf(read[0]);
+    if (selected === -1) select(at >= 0 ? at : first);
   }
 
   // ---- Dropping files and folders ----
@@ -964,22 +984,21 @@
   // work. document.documentElement.dataset.worker tells which: 'running' or
   // 'none'.
 
-  // The converter's calls, in the worker or in the page: each collection is
-  // read from its file (a Blob, which crosses to the worker without its
-  // bytes) and kept by its entry's id for Make until it is forgotten; an
-  // entry not kept here gives its bytes through bytesOf.
-  function converterCalls(caisson, bytesOf) {
+  // The converter's calls, in the worker or in the page: each collection's
+  // bytes are summarised and kept by its entry's id for Make until it is
+  // forgotten; an entry not kept here gives its bytes through bytesOf.
+  // In a worker the bytes come moved from the page, and a copy of them goes
+  // back, made on the worker's thread: copying on the page's thread is what
+  // the worker is there to spare it.
+  function converterCalls(caisson, bytesOf, inWorker) {
     const kept = new Map();
     return {
-      async summarise(id, file) {
-        let bytes = null;
-        try {
-          if (file) bytes = new Uint8Array(await file.arrayBuffer());
-        } catch {
-          bytes = null; // gone or changed since it was chosen: unreadable
-        }
-        kept.set(id, bytes);
-        return caisson.summarise(bytes);
+      // [{id, bytes}] -> [{summary, bytes}]
+      summarise(list) {
+        return list.map(({ id, bytes }) => {
+          kept.set(id, bytes);
+          return { summary: caisson.summarise(bytes), bytes: bytes && inWorker ? bytes.slice() : bytes };
+        });
       },
       forget(ids) {
         for (const id of ids) kept.delete(id);
@@ -992,7 +1011,7 @@
 
   function workerMain() {
     const started = createCaisson();
-    const calls = started.then((caisson) => converterCalls(caisson, () => null));
+    const calls = started.then((caisson) => converterCalls(caisson, () => null, true));
     const buffers = (value, into) => {
       if (value instanceof Uint8Array) into.add(value.buffer);
       else if (value && typeof value === 'object') for (const v of Object.values(value)) buffers(v, into);
@@ -1013,7 +1032,7 @@
   const converter = {
     worker: null,
     ready: false,
-    calls: new Map(),  // id -> {op, args, resolve, reject}, until answered
+    calls: new Map(),  // id -> {op, args, buffers, resolve, reject}, until answered
     nextCall: 1,
     own: null,         // the page's own calls, where no worker runs them
 
@@ -1035,6 +1054,7 @@
         if (data.ready) {
           this.ready = true;
           document.documentElement.dataset.worker = 'running';
+          for (const [id, call] of this.calls) this.post(id, call);
           return;
         }
         if (data.failed) {
@@ -1082,7 +1102,7 @@
             this.own = converterCalls(caisson, (id) => {
               const entry = entries.find((e) => e.id === id);
               return entry ? entry.bytes : null;
-            });
+            }, false);
           }
           call.resolve(await this.own[call.op](...call.args));
         } catch (error) {
@@ -1092,20 +1112,39 @@
     },
 
     call(op, ...args) {
+      return this.callMoving([], op, ...args);
+    },
+
+    // A call whose buffers move to the worker (not copied, which costs the
+    // page's thread far more).
+    // Until the worker has started its module, calls wait here: a worker
+    // that fails to start leaves them, bytes and all, to the page's module.
+    callMoving(buffers, op, ...args) {
       return new Promise((resolve, reject) => {
-        const call = { op, args, resolve, reject };
+        const call = { op, args, buffers, resolve, reject };
         if (!this.worker) { this.local(call); return; }
         const id = this.nextCall++;
         this.calls.set(id, call);
-        this.worker.postMessage({ id, op, args });
+        if (this.ready) this.post(id, call);
       });
+    },
+
+    post(id, call) {
+      this.worker.postMessage({ id, op: call.op, args: call.args }, call.buffers);
     },
   };
 
   // Reads what each entry holds, once: its summary, which every plan uses.
+  // The bytes move to the worker, which keeps them and gives back a copy; a
+  // few collections a message.
   async function summarise(read) {
-    const summaries = await Promise.all(read.map((entry) => converter.call('summarise', entry.id, entry.bytes ? entry.file : null)));
-    read.forEach((entry, i) => { entry.summary = summaries[i]; });
+    const asked = [];
+    for (let i = 0; i < read.length; i += 32) {
+      const some = read.slice(i, i + 32).map(({ id, bytes }) => ({ id, bytes }));
+      asked.push(converter.callMoving(some.filter((e) => e.bytes).map((e) => e.bytes.buffer), 'summarise', some));
+    }
+    const answers = (await Promise.all(asked)).flat();
+    read.forEach((entry, i) => Object.assign(entry, answers[i]));
   }
 
   function start() {

@@ -484,12 +484,15 @@ test('a run that would be refused shows no total and no warning for names it wou
   assert.equal(await page.evaluate(`document.getElementById('summary').hidden`), true);
 });
 
-// The calls the page posts to its converter's worker, counted by kind.
+// The calls the page posts to its converter's worker, counted by kind:
+// collections to read, Makes.
 const countPosts = `(() => {
   window.caissonPosts = {};
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (message, ...rest) {
-    window.caissonPosts[message.op] = (window.caissonPosts[message.op] || 0) + 1;
+    // Collections asked to be read, or calls.
+    const count = message.op === 'summarise' ? message.args[0].length : 1;
+    window.caissonPosts[message.op] = (window.caissonPosts[message.op] || 0) + count;
     return post.call(this, message, ...rest);
   };
 })()`;
