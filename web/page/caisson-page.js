@@ -248,7 +248,12 @@
       setStatus('Loading the converter…');
       return;
     }
-    await summarise(read);
+    try {
+      await summarise(read);
+    } catch (error) {
+      setStatus(`Reading stopped: ${error.message}`, true);
+      return;
+    }
     const first = entries.length;
     entries.push(...read);
     setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
