@@ -768,6 +768,9 @@
         if (final) resolve(new Blob(parts));
       });
       let next = 0;
+      // The next few as a task of their own, without the wait that nested
+      // timers get.
+      const later = new MessageChannel();
       const some = () => {
         try {
           const end = performance.now() + 10;
@@ -776,14 +779,15 @@
             zip.add(file);
             file.push(files[next].bytes, true);
           } while (++next < files.length && performance.now() < end);
-          if (next < files.length) setTimeout(some, 0);
-          else zip.end();
+          if (next < files.length) later.port2.postMessage(null);
+          else { later.port1.close(); zip.end(); }
         } catch (error) {
           reject(error);
         }
       };
+      later.port1.onmessage = some;
       if (files.length) some();
-      else zip.end();
+      else { later.port1.close(); zip.end(); }
     });
   }
 
