@@ -24,7 +24,7 @@
 
   let caisson = null;       // the module, once loaded
   let palette = null;
-  let entries = [];         // {id, name, bytes (Uint8Array or null)}, in list order
+  let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
   let plan = null;
@@ -86,7 +86,18 @@
   // A name as the page shows it: the module writes the characters that would
   // hide or reorder it (a right-to-left override, zero-width characters,
   // controls) as escapes such as \u202E. Files keep the names as they are.
-  const shownName = (name) => caisson.visibleName(name);
+  // Each name is asked once: the list, the report and the captions show
+  // the same names again and again.
+  const shownNames = new Map();
+  const shownName = (name) => {
+    let shown = shownNames.get(name);
+    if (shown === undefined) {
+      if (shownNames.size > 10000) shownNames.clear();
+      shown = caisson.visibleName(name);
+      shownNames.set(name, shown);
+    }
+    return shown;
+  };
 
   function setStatus(text, error) {
     ui.status.textContent = text;
@@ -96,15 +107,15 @@
   // ---- The list ----
 
   // The list or an option changed: a Make's report and summary no longer
-  // tell what Make would do, the plan's report does.
+  // tell what Make would do, the plan's report does. The plan is made from
+  // the summaries kept since each collection was read: nothing is read again.
   function replan() {
     made = null;
-    const list = entries.map(({ name, bytes }) => ({ name, bytes }));
-    plan = caisson ? caisson.plan(list, ui.split.checked) : null;
-    // What each collection holds, as far as a preview reads it: outside
-    // split mode the plan stops reading at the size limit, the plan of
-    // split mode reads as far as a preview does.
-    held = !plan ? null : ui.split.checked ? plan : caisson.plan(list, true);
+    const list = entries.map(({ name, summary }) => ({ name, summary }));
+    plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
+    // What each collection holds, as far as a preview reads it: the
+    // summaries are a preview's in either mode.
+    held = plan;
     renderList();
     renderReport();
   }
@@ -198,7 +209,8 @@
 
   function removeSelected() {
     if (busy || selected < 0) return;
-    entries.splice(selected, 1);
+    const [removed] = entries.splice(selected, 1);
+    converter.call('forget', [removed.id]);
     const next = Math.min(selected, entries.length - 1);
     selected = -1;
     replan();
@@ -208,6 +220,7 @@
 
   function clearList() {
     if (busy) return;
+    converter.call('forget', entries.map((e) => e.id));
     entries = [];
     selected = -1;
     replan();
@@ -218,11 +231,16 @@
   async function addFiles(files) {
     if (files.length === 0) return;
     setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
-    const read = await Promise.all(files.map(async (file) => {
-      try {
-        return { id: nextId++, name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
-      } catch {
-        return { id: nextId++, name: file.name, bytes: null };
+    // A few files at a time: starting every read at once is one long task.
+    const read = files.map((file) => ({ id: nextId++, name: file.name, bytes: null }));
+    let next = 0;
+    await Promise.all(Array.from({ length: Math.min(8, files.length) }, async () => {
+      for (let i = next++; i < files.length; i = next++) {
+        try {
+          read[i].bytes = new Uint8Array(await files[i].arrayBuffer());
+        } catch {
+          read[i].bytes = null;
+        }
       }
     }));
     if (!caisson) {
@@ -230,12 +248,22 @@
       setStatus('Loading the converter…');
       return;
     }
+    try {
+      await summarise(read);
+    } catch (error) {
+      setStatus(`Reading stopped: ${error.message}`, true);
+      return;
+    }
     const first = entries.length;
     entries.push(...read);
     setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
     selected = -1;
     replan();
-    select(first);
+    // The first added selected, its pictures drawn, in a task of its own,
+    // unless something else has been selected meanwhile.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const at = entries.indexOf(read[0]);
+    if (selected === -1) select(at >= 0 ? at : first);
   }
 
   // ---- Dropping files and folders ----
@@ -729,6 +757,41 @@
     return files;
   }
 
+  // The zip, made a few files at a time, each few a task of its own, so
+  // that the page keeps taking events while a large one is made. Its parts
+  // as a Blob.
+  function zipFiles(files) {
+    return new Promise((resolve, reject) => {
+      const parts = [];
+      const zip = new window.fflate.Zip((error, chunk, final) => {
+        if (error) { reject(error); return; }
+        parts.push(chunk);
+        if (final) resolve(new Blob(parts));
+      });
+      let next = 0;
+      // The next few as a task of their own, without the wait that nested
+      // timers get.
+      const later = new MessageChannel();
+      const some = () => {
+        try {
+          const end = performance.now() + 10;
+          do {
+            const file = new window.fflate.ZipDeflate(files[next].name, { level: 6 });
+            zip.add(file);
+            file.push(files[next].bytes, true);
+          } while (++next < files.length && performance.now() < end);
+          if (next < files.length) later.port2.postMessage(null);
+          else { later.port1.close(); zip.end(); }
+        } catch (error) {
+          reject(error);
+        }
+      };
+      later.port1.onmessage = some;
+      if (files.length) some();
+      else { later.port1.close(); zip.end(); }
+    });
+  }
+
   function download(name, bytes, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
     const link = document.createElement('a');
@@ -811,7 +874,7 @@
       await new Promise((resolve) => setTimeout(resolve, 0));
       const shownFolder = folder ? folder.name : ZIP_NAME;
       performance.mark('caisson make start');
-      const result = caisson.make(entries.map(({ name, bytes }) => ({ name, bytes })), {
+      const result = await converter.call('make', entries.map(({ id, name }) => ({ id, name })), {
         split: ui.split.checked, calculator: calculator(), batch: true,
         folder: shownFolder,
       });
@@ -846,7 +909,7 @@
         await writeInto(folder, files);
         setStatus(`${files.length} ${files.length === 1 ? 'file' : 'files'} saved in ${shownFolder}.`);
       } else {
-        const zipped = window.fflate.zipSync(Object.fromEntries(files.map((f) => [f.name, f.bytes])), { level: 6 });
+        const zipped = await zipFiles(files);
         download(ZIP_NAME, zipped, 'application/zip');
         setStatus(`${ZIP_NAME} downloaded: ${files.length} ${files.length === 1 ? 'file' : 'files'}.`);
       }
@@ -921,12 +984,186 @@
   renderList();
   showLevels();
 
+  // ---- The converter's worker ----
+
+  // Reading collections and Make run in a worker of their own, with a module
+  // of its own, so that the page never waits on them; the page's module
+  // plans from the summaries, gives the tiles and names. The worker's script
+  // is made from the module already loaded (createCaisson's text) and the
+  // two functions below, as a Blob: a page opened from file:// may start no
+  // worker from a file. Where no worker starts, the page's module does the
+  // work. document.documentElement.dataset.worker tells which: 'running' or
+  // 'none'.
+
+  // The converter's calls, in the worker or in the page: each collection's
+  // bytes are summarised and kept by its entry's id for Make until it is
+  // forgotten; an entry not kept here gives its bytes through bytesOf.
+  // In a worker the bytes come moved from the page, and a copy of them goes
+  // back, made on the worker's thread: copying on the page's thread is what
+  // the worker is there to spare it.
+  function converterCalls(caisson, bytesOf, inWorker) {
+    const kept = new Map();
+    return {
+      // [{id, bytes}] -> [{summary, bytes}]
+      summarise(list) {
+        return list.map(({ id, bytes }) => {
+          kept.set(id, bytes);
+          return { summary: caisson.summarise(bytes), bytes: bytes && inWorker ? bytes.slice() : bytes };
+        });
+      },
+      forget(ids) {
+        for (const id of ids) kept.delete(id);
+      },
+      make(list, options) {
+        return caisson.make(list.map(({ id, name }) => ({ name, bytes: kept.has(id) ? kept.get(id) : bytesOf(id) })), options);
+      },
+    };
+  }
+
+  function workerMain() {
+    const started = createCaisson();
+    const calls = started.then((caisson) => converterCalls(caisson, () => null, true));
+    const buffers = (value, into) => {
+      if (value instanceof Uint8Array) into.add(value.buffer);
+      else if (value && typeof value === 'object') for (const v of Object.values(value)) buffers(v, into);
+      return into;
+    };
+    started.then(() => self.postMessage({ ready: true }),
+      (error) => self.postMessage({ failed: String(error && error.message ? error.message : error) }));
+    self.onmessage = async ({ data: { id, op, args } }) => {
+      try {
+        const value = await (await calls)[op](...args);
+        self.postMessage({ id, value }, [...buffers(value, new Set())]);
+      } catch (error) {
+        self.postMessage({ id, error: String(error && error.message ? error.message : error) });
+      }
+    };
+  }
+
+  const converter = {
+    worker: null,
+    ready: false,
+    calls: new Map(),  // id -> {op, args, buffers, resolve, reject}, until answered
+    nextCall: 1,
+    own: null,         // the page's own calls, where no worker runs them
+
+    start() {
+      let url = null;
+      try {
+        const source = `var _scriptDir;\nvar createCaisson = (${window.createCaisson.toString()});\n`
+          + `${converterCalls.toString()}\n(${workerMain.toString()})();\n`;
+        url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        this.worker = new Worker(url);
+      } catch {
+        this.fallBack();
+        return;
+      } finally {
+        // The worker has its script once started; a blocked one never will.
+        if (url) setTimeout(() => URL.revokeObjectURL(url), 60000);
+      }
+      this.worker.onmessage = ({ data }) => {
+        if (data.ready) {
+          this.ready = true;
+          document.documentElement.dataset.worker = 'running';
+          for (const [id, call] of this.calls) this.post(id, call);
+          return;
+        }
+        if (data.failed) {
+          this.fallBack();
+          return;
+        }
+        const call = this.calls.get(data.id);
+        if (!call) return;
+        this.calls.delete(data.id);
+        if ('error' in data) call.reject(new Error(data.error));
+        else call.resolve(data.value);
+      };
+      this.worker.onerror = (event) => {
+        event.preventDefault();
+        if (!this.ready) { this.fallBack(); return; }
+        // A worker that failed while working (out of memory, say) answers
+        // nothing more: its calls fail, and the page's module does the rest.
+        const message = event.message || 'the converter\'s worker stopped';
+        this.stop();
+        for (const call of this.calls.values()) call.reject(new Error(message));
+        this.calls.clear();
+      };
+    },
+
+    stop() {
+      if (this.worker) this.worker.terminate();
+      this.worker = null;
+      document.documentElement.dataset.worker = 'none';
+    },
+
+    // No worker: the calls asked so far, and every call from now on, run
+    // with the page's module.
+    fallBack() {
+      this.stop();
+      const calls = [...this.calls.values()];
+      this.calls.clear();
+      for (const call of calls) this.local(call);
+    },
+
+    local(call) {
+      // A task of its own, as a worker's answer would come.
+      setTimeout(async () => {
+        try {
+          if (!this.own) {
+            this.own = converterCalls(caisson, (id) => {
+              const entry = entries.find((e) => e.id === id);
+              return entry ? entry.bytes : null;
+            }, false);
+          }
+          call.resolve(await this.own[call.op](...call.args));
+        } catch (error) {
+          call.reject(error);
+        }
+      }, 0);
+    },
+
+    call(op, ...args) {
+      return this.callMoving([], op, ...args);
+    },
+
+    // A call whose buffers move to the worker (not copied, which costs the
+    // page's thread far more).
+    // Until the worker has started its module, calls wait here: a worker
+    // that fails to start leaves them, bytes and all, to the page's module.
+    callMoving(buffers, op, ...args) {
+      return new Promise((resolve, reject) => {
+        const call = { op, args, buffers, resolve, reject };
+        if (!this.worker) { this.local(call); return; }
+        const id = this.nextCall++;
+        this.calls.set(id, call);
+        if (this.ready) this.post(id, call);
+      });
+    },
+
+    post(id, call) {
+      this.worker.postMessage({ id, op: call.op, args: call.args }, call.buffers);
+    },
+  };
+
+  // Reads what each entry holds, once: its summary, which every plan uses.
+  // The bytes move to the worker, which keeps them and gives back a copy; a
+  // few collections a message.
+  async function summarise(read) {
+    const asked = [];
+    for (let i = 0; i < read.length; i += 32) {
+      const some = read.slice(i, i + 32).map(({ id, bytes }) => ({ id, bytes }));
+      asked.push(converter.callMoving(some.filter((e) => e.bytes).map((e) => e.bytes.buffer), 'summarise', some));
+    }
+    const answers = (await Promise.all(asked)).flat();
+    read.forEach((entry, i) => Object.assign(entry, answers[i]));
+  }
+
   function start() {
     if (typeof window.createCaisson !== 'function') {
       setStatus('The converter (caisson.js) could not be loaded.', true);
       return;
     }
-    window.createCaisson().then((module) => {
+    window.createCaisson().then(async (module) => {
       caisson = module;
       palette = caisson.palette();
       performance.mark('caisson ready');
@@ -934,6 +1171,7 @@
       const waiting = pending;
       pending = [];
       replan();
+      if (waiting.length) await summarise(waiting);
       if (waiting.length) {
         entries.push(...waiting);
         replan();
@@ -948,6 +1186,10 @@
   }
   // This script runs deferred, before caisson.js: the converter is there
   // when the document has been parsed.
-  if (document.readyState === 'complete') start();
-  else document.addEventListener('DOMContentLoaded', start);
+  const begin = () => {
+    if (typeof window.createCaisson === 'function') converter.start();
+    start();
+  };
+  if (document.readyState === 'complete') begin();
+  else document.addEventListener('DOMContentLoaded', begin);
 }());

@@ -7,6 +7,8 @@
 #include <emscripten/val.h>
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caisson/earlier_run.h"
@@ -133,67 +137,153 @@ const char* OversizeName(caisson::OversizeReason reason) {
     return "none";
 }
 
-val EntryObject(const caisson::PlannedEntry& entry) {
-    val object = val::object();
-    object.set("name", caisson::ExtractFileName(entry.path));
-    object.set("outcome", OutcomeName(entry.outcome));
-    object.set("oversize", OversizeName(entry.oversize));
-    object.set("numbers", caisson::NumbersText(entry));
-    object.set("fit", caisson::FitText(entry));
-    object.set("firstFileNumber", entry.firstFileNumber);
-    object.set("lastFileNumber", entry.LastFileNumber());
-    object.set("fileNumbers", entry.fileNumbers);
-    object.set("levelTexts", entry.levelTexts);
-    object.set("levels", entry.levels);
-    object.set("holdsNoLevels", entry.HoldsNoLevels());
+// The plan as JSON text, parsed once by JavaScript: a plan of hundreds of
+// entries is a few thousand values, which cost far more one by one across
+// embind than as one string.
+class Json {
+  public:
+    Json& Key(std::string_view key) {
+        String(key);
+        text_ += ':';
+        fresh_ = true;
+        return *this;
+    }
+    Json& String(std::string_view value) {
+        Comma();
+        text_ += '"';
+        for (const char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += c;
+            } else if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+                text_ += escape;
+            } else {
+                text_ += c;  // UTF-8 as embind passes it
+            }
+        }
+        text_ += '"';
+        return *this;
+    }
+    Json& Number(std::int64_t value) {
+        Comma();
+        char number[24];
+        text_.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+        return *this;
+    }
+    Json& Bool(bool value) {
+        Comma();
+        text_ += value ? "true" : "false";
+        return *this;
+    }
+    Json& Null() {
+        Comma();
+        text_ += "null";
+        return *this;
+    }
+    Json& OrNull(const std::optional<std::string>& value) {
+        return value ? String(*value) : Null();
+    }
+    Json& Open(char bracket) {
+        Comma();
+        text_ += bracket;
+        fresh_ = true;
+        return *this;
+    }
+    Json& Close(char bracket) {
+        text_ += bracket;
+        fresh_ = false;
+        return *this;
+    }
+    Json& Strings(const std::vector<std::string>& values) {
+        Open('[');
+        for (const std::string& value : values) String(value);
+        return Close(']');
+    }
+    const std::string& Text() const { return text_; }
+
+  private:
+    void Comma() {
+        if (!fresh_) text_ += ',';
+        fresh_ = false;
+    }
+    std::string text_;
+    bool fresh_ = true;
+};
+
+void EntryJson(Json& json, const caisson::PlannedEntry& entry) {
     const caisson::CollectionSummary& summary = entry.summary;
-    object.set("size", static_cast<double>(summary.size));
-    object.set("scanned", summary.scanned);
-    object.set("levelCount", summary.levelCount);
-    object.set("levelTextSize", static_cast<double>(summary.levelTextSize));
-    object.set("splitParts", summary.splitParts);
-    object.set("listedTwice", entry.listedTwice);
-    object.set("unknownCharacters", static_cast<double>(summary.unknownCharacters));
-    object.set("firstUnknown", static_cast<unsigned char>(summary.firstUnknown));
-    object.set("firstUnknownLevel", summary.firstUnknownLevel);
-    return object;
+    json.Open('{');
+    json.Key("name").String(caisson::ExtractFileName(entry.path));
+    json.Key("outcome").String(OutcomeName(entry.outcome));
+    json.Key("oversize").String(OversizeName(entry.oversize));
+    json.Key("numbers").String(caisson::NumbersText(entry));
+    json.Key("fit").String(caisson::FitText(entry));
+    json.Key("firstFileNumber").Number(static_cast<std::int64_t>(entry.firstFileNumber));
+    json.Key("lastFileNumber").Number(static_cast<std::int64_t>(entry.LastFileNumber()));
+    json.Key("fileNumbers").Number(static_cast<std::int64_t>(entry.fileNumbers));
+    json.Key("levelTexts").Number(static_cast<std::int64_t>(entry.levelTexts));
+    json.Key("levels").Number(entry.levels);
+    json.Key("holdsNoLevels").Bool(entry.HoldsNoLevels());
+    json.Key("size").Number(static_cast<std::int64_t>(summary.size));
+    json.Key("scanned").Bool(summary.scanned);
+    json.Key("levelCount").Number(summary.levelCount);
+    json.Key("levelTextSize").Number(static_cast<std::int64_t>(summary.levelTextSize));
+    json.Key("splitParts").Number(static_cast<std::int64_t>(summary.splitParts));
+    json.Key("listedTwice").Bool(entry.listedTwice);
+    json.Key("unknownCharacters").Number(static_cast<std::int64_t>(summary.unknownCharacters));
+    json.Key("firstUnknown").Number(static_cast<unsigned char>(summary.firstUnknown));
+    json.Key("firstUnknownLevel").Number(summary.firstUnknownLevel);
+    json.Close('}');
 }
 
-val NumberObject(const caisson::Plan& plan, std::size_t n) {
+void NumberJson(Json& json, const caisson::Plan& plan, std::size_t n) {
     const caisson::PlannedNumber& number = plan.numbers[n];
-    val object = val::object();
-    object.set("fileNumber", n);
-    object.set("entry", number.entry);
-    object.set("levelText", number.levelText);
-    object.set("name", number.levelText ? val(caisson::LevelTextName(n)) : val::null());
-    object.set("levels", number.levels);
-    object.set("part", number.part);
-    object.set("parts", number.parts);
-    object.set("size", static_cast<double>(number.size));
-    object.set("reportLine", number.reportLine);
-    return object;
+    json.Open('{');
+    json.Key("fileNumber").Number(static_cast<std::int64_t>(n));
+    json.Key("entry").Number(static_cast<std::int64_t>(number.entry));
+    json.Key("levelText").Bool(number.levelText);
+    json.Key("name");
+    if (number.levelText)
+        json.String(caisson::LevelTextName(n));
+    else
+        json.Null();
+    json.Key("levels").Number(number.levels);
+    json.Key("part").Number(static_cast<std::int64_t>(number.part));
+    json.Key("parts").Number(static_cast<std::int64_t>(number.parts));
+    json.Key("size").Number(static_cast<std::int64_t>(number.size));
+    json.Key("reportLine").String(number.reportLine);
+    json.Close('}');
+}
+
+std::string PlanJson(const caisson::Plan& plan) {
+    Json json;
+    json.Open('{');
+    json.Key("split").Bool(plan.split);
+    json.Key("entries").Open('[');
+    for (const caisson::PlannedEntry& entry : plan.entries) EntryJson(json, entry);
+    json.Close(']');
+    json.Key("numbers").Open('[');
+    for (std::size_t n = 0; n < plan.numbers.size(); ++n) NumberJson(json, plan, n);
+    json.Close(']');
+    json.Key("total").Number(static_cast<std::int64_t>(plan.total));
+    json.Key("totalLine").String(plan.totalLine);
+    json.Key("reportLines").Strings(plan.ReportLines());
+    json.Key("batchLines").Strings(plan.BatchLines());
+    json.Key("refusal").OrNull(plan.refusal);
+    json.Key("nameClashWarning").OrNull(plan.NameClashWarning());
+    json.Key("sizeLimit")
+        .Number(static_cast<std::int64_t>(plan.split ? caisson::MaxSplitCollectionSize
+                                                     : caisson::MaxCollectionSize));
+    json.Key("previewSizeLimit").Number(static_cast<std::int64_t>(caisson::PreviewSizeLimit));
+    json.Close('}');
+    return json.Text();
 }
 
 val PlanObject(const caisson::Plan& plan) {
-    val object = val::object();
-    object.set("split", plan.split);
-    object.set("entries", ArrayOf(plan.entries, EntryObject));
-    val numbers = val::array();
-    for (std::size_t n = 0; n < plan.numbers.size(); ++n)
-        numbers.call<void>("push", NumberObject(plan, n));
-    object.set("numbers", numbers);
-    object.set("total", static_cast<double>(plan.total));
-    object.set("totalLine", plan.totalLine);
-    object.set("reportLines",
-               ArrayOf(plan.ReportLines(), [](const std::string& line) { return val(line); }));
-    object.set("batchLines",
-               ArrayOf(plan.BatchLines(), [](const std::string& line) { return val(line); }));
-    object.set("refusal", OrNull(plan.refusal));
-    object.set("nameClashWarning", OrNull(plan.NameClashWarning()));
-    object.set("sizeLimit", static_cast<double>(plan.split ? caisson::MaxSplitCollectionSize
-                                                           : caisson::MaxCollectionSize));
-    object.set("previewSizeLimit", static_cast<double>(caisson::PreviewSizeLimit));
-    return object;
+    return val::global("JSON").call<val>("parse", PlanJson(plan));
 }
 
 val Plan(const val& collections, bool split) {
@@ -202,6 +292,113 @@ val Plan(const val& collections, bool split) {
     for (const std::string& path : listed.paths())
         contents.push_back(listed.Read(path, split, /*keepBytes=*/false));
     return PlanObject(caisson::PlanRun(std::move(contents), split));
+}
+
+const char* FitName(caisson::CollectionFit fit) {
+    switch (fit) {
+        case caisson::CollectionFit::Fits:
+            return "fits";
+        case caisson::CollectionFit::Oversize:
+            return "oversize";
+        case caisson::CollectionFit::Unreadable:
+            break;
+    }
+    return "unreadable";
+}
+
+// A collection's summary as plain values, which a page keeps, posts between
+// threads and hands back to planSummaries unchanged.
+val SummaryObject(const caisson::CollectionSummary& summary) {
+    val object = val::object();
+    object.set("fit", FitName(summary.fit));
+    object.set("size", static_cast<double>(summary.size));
+    object.set("scanned", summary.scanned);
+    object.set("levelCount", summary.levelCount);
+    object.set("levelTextSize", static_cast<double>(summary.levelTextSize));
+    object.set("splitParts", summary.splitParts);
+    object.set("parts", ArrayOf(summary.parts, [](const caisson::LevelTextPart& part) {
+                   val object = val::object();
+                   object.set("firstLevel", part.firstLevel);
+                   object.set("levels", part.levels);
+                   object.set("size", part.size);
+                   return object;
+               }));
+    object.set("unknownCharacters", static_cast<double>(summary.unknownCharacters));
+    object.set("firstUnknown", static_cast<unsigned char>(summary.firstUnknown));
+    object.set("firstUnknownLevel", summary.firstUnknownLevel);
+    return object;
+}
+
+// The summaries of planSummariesPacked, packed into numbers by the module's
+// planSummaries (plan_summaries.js), entry after entry: whether there is
+// one (0: not read yet, planned as unreadable), then fit (0 fits,
+// 1 oversize, 2 unreadable), size, scanned, levelCount, levelTextSize,
+// splitParts, unknownCharacters, firstUnknown, firstUnknownLevel, the
+// number of parts and each part's firstLevel, levels and size.
+class PackedSummaries {
+  public:
+    explicit PackedSummaries(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
+    caisson::CollectionSummary Next() {
+        caisson::CollectionSummary summary;
+        if (Take() == 0) return summary;
+        const double fit = Take();
+        summary.fit = fit == 0   ? caisson::CollectionFit::Fits
+                      : fit == 1 ? caisson::CollectionFit::Oversize
+                                 : caisson::CollectionFit::Unreadable;
+        summary.size = static_cast<std::uint64_t>(Take());
+        summary.scanned = Take() != 0;
+        summary.levelCount = static_cast<std::int32_t>(Take());
+        summary.levelTextSize = static_cast<std::uint64_t>(Take());
+        summary.splitParts = static_cast<std::size_t>(Take());
+        summary.unknownCharacters = static_cast<std::uint64_t>(Take());
+        summary.firstUnknown = static_cast<char>(static_cast<unsigned char>(Take()));
+        summary.firstUnknownLevel = static_cast<std::int32_t>(Take());
+        summary.parts.resize(static_cast<std::size_t>(Take()));
+        for (caisson::LevelTextPart& part : summary.parts) {
+            part.firstLevel = static_cast<std::size_t>(Take());
+            part.levels = static_cast<std::size_t>(Take());
+            part.size = static_cast<std::size_t>(Take());
+        }
+        return summary;
+    }
+
+  private:
+    double Take() {
+        if (at_ >= numbers_.size())
+            throw std::invalid_argument("planSummaries: a summary is cut short");
+        return numbers_[at_++];
+    }
+    std::vector<double> numbers_;
+    std::size_t at_ = 0;
+};
+
+// What a collection holds, read from its bytes (null: it could not be read)
+// as far as a preview reads a file: the summary the window keeps for each
+// entry, good for planning either mode.
+val Summarise(const val& bytes) {
+    const std::string path = std::string(kInFolder) + "/collection.slc";
+    if (bytes.isNull() || bytes.isUndefined())
+        return SummaryObject(caisson::SummaryOfRead(caisson::CollectionRead{}));
+    return SummaryObject(
+        caisson::ContentOfBytes(path, BytesOf(bytes), /*split=*/true, /*keepBytes=*/false).summary);
+}
+
+// The plan of a list of collections from their summaries, as JSON: names
+// each ended by a NUL, summaries packed (PackedSummaries). No collection is
+// read, as the window's Files list plans; planSummaries (plan_summaries.js)
+// packs the list and parses the plan.
+std::string PlanSummariesPacked(const std::string& names, const val& packed, bool split) {
+    PackedSummaries summaries(emscripten::convertJSArrayToNumberVector<double>(packed));
+    std::vector<caisson::CollectionContent> contents;
+    std::size_t start = 0;
+    for (std::size_t end = names.find('\0'); end != std::string::npos;
+         start = end + 1, end = names.find('\0', start)) {
+        caisson::CollectionContent& content = contents.emplace_back();
+        content.path = std::string(kInFolder) + "/" + std::to_string(contents.size() - 1) + "/" +
+                       PlainName(names.substr(start, end - start));
+        content.summary = summaries.Next();
+    }
+    return PlanJson(caisson::PlanRun(std::move(contents), split));
 }
 
 // The files of an earlier run among the names of a folder's files: those
@@ -472,6 +669,8 @@ EMSCRIPTEN_BINDINGS(caisson) {
     // writes unreadable to itself; useHostFiles sets node's.
     web::SetFileCreationMask(022);
     emscripten::function("plan", &web::Plan);
+    emscripten::function("summarise", &web::Summarise);
+    emscripten::function("planSummariesPacked", &web::PlanSummariesPacked);
     emscripten::function("make", &web::Make);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);

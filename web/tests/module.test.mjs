@@ -71,6 +71,29 @@ test('plan: each entry and file number as caisson-cli reports them, in both mode
   ]);
 });
 
+test('planSummaries: the plan from each collection\'s summary, read once, is the plan of its bytes', () => {
+  const odd = Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1');
+  // small.slc listed twice; a name that JSON writes escaped
+  const withOdd = [...list, { name: 'odd.slc', bytes: odd }, list[2], { name: 'q"uote\x01\u202E.slc', bytes: collection(1) }];
+  // As a page keeps them: plain values, copied between threads.
+  const summaries = structuredClone(withOdd.map(({ bytes }) => caisson.summarise(bytes)));
+  const fromSummaries = (split, entries = withOdd) =>
+    caisson.planSummaries(entries.map(({ name }, i) => ({ name, summary: summaries[i % summaries.length] })), split);
+  // The planning fields of an entry; outside split mode the summary is the
+  // preview's, which reads on past the run's size limit.
+  const planned = (p) => ({ ...p, entries: p.entries.map(({ name, outcome, oversize, numbers, fit, firstFileNumber, lastFileNumber, fileNumbers, levelTexts, levels, holdsNoLevels, listedTwice }) =>
+    ({ name, outcome, oversize, numbers, fit, firstFileNumber, lastFileNumber, fileNumbers, levelTexts, levels, holdsNoLevels, listedTwice })) });
+  assert.deepEqual(fromSummaries(true), caisson.plan(withOdd, true));
+  assert.deepEqual(planned(fromSummaries(false)), planned(caisson.plan(withOdd, false)));
+  assert.equal(fromSummaries(false).entries[0].levelCount, 1052);
+  const many = Array.from({ length: 257 }, (_, i) => withOdd[i % withOdd.length]);
+  assert.deepEqual(planned(fromSummaries(false, many)), planned(caisson.plan(many, false)));
+  assert.deepEqual(fromSummaries(true, many), caisson.plan(many, true));
+  // A collection not read yet is planned as one that cannot be read.
+  const unread = caisson.planSummaries([{ name: 'a.slc', summary: null }, { name: 'b.slc', summary: summaries[0] }], true);
+  assert.deepEqual(unread.entries.map((e) => [e.outcome, e.numbers]), [['unreadable', '00'], ['converted', '01-02']]);
+});
+
 test('plan: refusals and the warning for names from crates100 on', () => {
   const many = Array(257).fill(list[2]);
   assert.match(caisson.plan(many, false).refusal, /256/);

@@ -316,6 +316,8 @@ test('from a web server, into a picked folder: the files of an earlier run asked
   try {
     await page.goto(server.url);
     await page.waitFor('document.documentElement.dataset.ready === "true"');
+    // Served, the converter's worker runs as it does from file://.
+    await page.waitFor('document.documentElement.dataset.worker === "running"');
     await page.evaluate(`(async () => {
       const root = await navigator.storage.getDirectory();
       const picked = await root.getDirectoryHandle('picked', { create: true });
@@ -442,8 +444,10 @@ test('removing an entry selects the one in its place, or the last, and shows its
 
 test('a calculator file that was not made stays out of the zip', async () => {
   // The module's Make, as the page gets it, with the first calculator file
-  // failed as calcwrap reports a failure.
+  // failed as calcwrap reports a failure: the page's own module, with no
+  // worker to make the files.
   const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+    window.Worker = undefined;
     let real;
     Object.defineProperty(window, 'createCaisson', {
       configurable: true,
@@ -483,4 +487,72 @@ test('a run that would be refused shows no total and no warning for names it wou
   await page.waitFor(`document.getElementById('status').classList.contains('error')`);
   assert.match(await page.evaluate(`document.getElementById('status').textContent`), /256/);
   assert.equal(await page.evaluate(`document.getElementById('summary').hidden`), true);
+});
+
+// The calls the page posts to its converter's worker, counted by kind:
+// collections to read, Makes.
+const countPosts = `(() => {
+  window.caissonPosts = {};
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    // Collections asked to be read, or calls.
+    const count = message.op === 'summarise' ? message.args[0].length : 1;
+    window.caissonPosts[message.op] = (window.caissonPosts[message.op] || 0) + count;
+    return post.call(this, message, ...rest);
+  };
+})()`;
+
+test('each collection is read once, in the worker: removing, moving and split mode plan from what was read', async () => {
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countPosts });
+  try {
+    await openPage();
+    await page.waitFor(`document.documentElement.dataset.worker`);
+    assert.equal(await page.evaluate(`document.documentElement.dataset.worker`), 'running');
+    const names = ['large.slc', 'small.slc', 'empty.slc', 'odd.slc'];
+    await page.chooseFiles('#open-input', chosen(names));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+    const posts = () => page.evaluate('({ summarise: window.caissonPosts.summarise || 0, make: window.caissonPosts.make || 0 })');
+    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
+    await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
+    await page.key('Delete', { keyCode: 46 });
+    await page.key('ArrowUp', { modifiers: 1 });
+    await page.evaluate(`document.getElementById('split').click()`);
+    assert.deepEqual((await listed()).map((e) => [e[0], e[1], e[2].split('  ·  ')[0]]),
+      [['00-01', 'large.slc', 'fits in 2 parts'], ['02', 'odd.slc', 'fits'], ['03', 'small.slc', 'fits']]);
+    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
+    await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+    const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+    assert.deepEqual(Object.keys(zipped).filter((n) => n.endsWith('.89y')), ['crates00.89y', 'crates01.89y', 'crates02.89y', 'crates03.89y']);
+    assert.deepEqual(await posts(), { summarise: 4, make: 1 });
+  } finally {
+    await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+});
+
+test('where no worker starts, the page reads and makes with its own module', async () => {
+  const noWorker = {
+    'a worker refused at once': `window.Worker = function () { throw new DOMException('blocked', 'SecurityError'); };`,
+    'a worker that fails as it starts': `(() => {
+      const Real = Worker;
+      window.Worker = function () { return new Real(URL.createObjectURL(new Blob(['throw new Error("blocked")']))); };
+    })()`,
+  };
+  const names = ['small.slc', 'large.slc', 'odd.slc'];
+  for (const [kind, source] of Object.entries(noWorker)) {
+    const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source });
+    try {
+      await openPage();
+      await page.chooseFiles('#open-input', chosen(names));
+      await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+      assert.equal(await page.evaluate(`document.documentElement.dataset.worker`), 'none', kind);
+      await page.evaluate(`document.getElementById('split').click()`);
+      assert.deepEqual((await listed()).map((e) => e[0]), ['00', '01-02', '03'], kind);
+      await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+      await page.evaluate(`document.getElementById('extras').click()`);
+      const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+      assert.deepEqual(zipped, cliFiles(names, true), kind);
+    } finally {
+      await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    }
+  }
 });

@@ -1,0 +1,30 @@
+// Appended to the module (--post-js): planSummaries(collections, split), the
+// plan of a list of {name, summary} from the summaries that summarise()
+// gave (summary null for a collection not read yet). The list crosses into
+// the module as one string of names and one array of numbers, and the plan
+// comes back as one JSON text: value by value across embind, a list of 256
+// entries would take several times one frame.
+
+var fitCodes = { fits: 0, oversize: 1, unreadable: 2 };
+
+Module['planSummaries'] = function (collections, split) {
+  var names = '';
+  var numbers = [];
+  for (var i = 0; i < collections.length; i++) {
+    var entry = collections[i];
+    names += entry.name + '\0';
+    var s = entry.summary;
+    if (!s) {
+      numbers.push(0);
+      continue;
+    }
+    // The order that PackedSummaries (module.cpp) takes them in.
+    numbers.push(1, fitCodes[s.fit], s.size, s.scanned ? 1 : 0, s.levelCount, s.levelTextSize,
+      s.splitParts, s.unknownCharacters, s.firstUnknown, s.firstUnknownLevel, s.parts.length);
+    for (var k = 0; k < s.parts.length; k++) {
+      var part = s.parts[k];
+      numbers.push(part.firstLevel, part.levels, part.size);
+    }
+  }
+  return JSON.parse(Module['planSummariesPacked'](names, new Float64Array(numbers), !!split));
+};
