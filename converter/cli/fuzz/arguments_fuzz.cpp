@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "caisson/conversion.h"
+#include "caisson/names.h"
 #include "caisson/memory_files.h"
 #include "caisson/sysutils.h"
 #include "cli.h"

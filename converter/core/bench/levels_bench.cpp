@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "caisson/conversion.h"
+#include "caisson/limits.h"
 #include "caisson/levels.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include <memory>
 
 #include "caisson/batch.h"
-#include "caisson/conversion.h"
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "child_group.h"
