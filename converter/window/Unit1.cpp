@@ -416,7 +416,7 @@ void TForm1::ToolButton4Click(QObject*) {
 }
 
 void TForm1::ToolButton2Click(QObject*) {
-    SaveLines(SaveDialog1, ".bat", "crates.bat", *Memo2Lines_);
+    SaveLines(SaveDialog1, ".bat", caisson::BatchFileName, *Memo2Lines_);
 }
 
 void TForm1::ToolButton5Click(QObject*) {

@@ -11,9 +11,9 @@
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
+#include "levels_written.h"
 #include "testing/collections.h"
 #include "testing/file_size_limit.h"
-#include "levels_written.h"
 #include "testing/files.h"
 
 namespace caisson {
@@ -85,7 +85,8 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
             for (const std::string& line : report.lines()) text += line + "\n";
             text += "Levels written:";
             if (converter.LastMake)
-                for (const std::int32_t count : caisson::testing::LevelsWritten(*converter.LastMake))
+                for (const std::int32_t count :
+                     caisson::testing::LevelsWritten(*converter.LastMake))
                     text += " " + std::to_string(count);
             return text;
         });

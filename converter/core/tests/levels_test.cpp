@@ -11,8 +11,8 @@
 
 #include "caisson/conversion.h"
 #include "caisson/scanner.h"
-#include "testing/collections.h"
 #include "levels_written.h"
+#include "testing/collections.h"
 #include "testing/files.h"
 
 namespace caisson {

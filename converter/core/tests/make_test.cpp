@@ -20,8 +20,8 @@
 #include "caisson/report.h"
 #include "caisson/split.h"
 #include "caisson/summary.h"
-#include "testing/collections.h"
 #include "levels_written.h"
+#include "testing/collections.h"
 #include "testing/files.h"
 
 namespace caisson {
