@@ -351,7 +351,7 @@ val Make(const val& collections, const val& options) {
     if (request.batchFile && made.complete && !made.error) {
         if (const auto bytes = ReadFile(*request.batchFile)) {
             val file = val::object();
-            file.set("name", std::string(kBatchName));
+            file.set("name", std::string(caisson::BatchFileName));
             file.set("bytes", Bytes(*bytes));
             result.set("batchFile", file);
         }
