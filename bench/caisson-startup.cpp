@@ -30,7 +30,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "caisson/conversion.h"
+#include "caisson/limits.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
 #include "vcl/seam.h"

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "caisson/strings.h"
 #include "caisson/visible_name.h"
 #include "vcl/bytes.h"
 
@@ -116,13 +117,12 @@ void TMemoStrings::Clear() {
 }
 
 std::string TMemoStrings::Text() const {
-    static constexpr std::string_view LineBreak = "\r\n";
     std::string bytes;
     for (QTextBlock block = memo_->document()->firstBlock(); block.isValid();
          block = block.next()) {
         // A block also breaks inside at U+2028 (shift+return while typing).
-        bytes += BlockBytes(block, LineBreak);
-        if (block.next().isValid()) bytes += LineBreak;
+        bytes += BlockBytes(block, caisson::LineBreak);
+        if (block.next().isValid()) bytes += caisson::LineBreak;
     }
     return bytes;
 }

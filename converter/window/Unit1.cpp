@@ -159,7 +159,6 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     });
 
     CreateImages();
-    CreateActions();
     CreateMenu();
     CreatePages();
     CreateFileMenu();
@@ -195,21 +194,6 @@ void TForm1::CreateImages() {
         ImageList1->Add(pictures::Icon(picture));
         ImageList1->Add(pictures::Icon(picture, true));
     }
-}
-
-void TForm1::CreateActions() {
-    // The scanner's three steps. Nothing is bound to these actions: the
-    // conversion run calls the steps directly.
-    ActionList1 = new QObject(this);
-    ActionList1->setObjectName("ActionList1");
-    auto action = [this](const char* name) {
-        auto* a = new QAction(name, ActionList1);
-        a->setObjectName(name);
-        return a;
-    };
-    NextLevel = action("NextLevel");
-    NextLine = action("NextLine");
-    NextFile = action("NextFile");
 }
 
 void TForm1::CreateMenu() {
@@ -315,9 +299,6 @@ void TForm1::ConnectHandlers() {
         connect(action, &QAction::triggered, this,
                 vcl::Guarded([this, action, handler] { (this->*handler)(action); }));
     };
-    onTrigger(NextLevel, &TForm1::NextLevelExecute);
-    onTrigger(NextLine, &TForm1::NextLineExecute);
-    onTrigger(NextFile, &TForm1::NextFileExecute);
     onTrigger(About1, &TForm1::About1Click);
     onTrigger(Open1, &TForm1::ToolButton1Click);
     onTrigger(Make1, &TForm1::ToolButton6Click);
@@ -377,18 +358,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         default:
             return QMainWindow::eventFilter(watched, event);
     }
-}
-
-// LevelLines, LevelCounts and the scanner state live in the converter, which
-// exists from FormCreate to FormDestroy.
-void TForm1::NextFileExecute(QObject*) {
-    Converter_->Scanner.NextFileExecute();
-}
-void TForm1::NextLevelExecute(QObject*) {
-    Converter_->Scanner.NextLevelExecute();
-}
-void TForm1::NextLineExecute(QObject*) {
-    Converter_->Scanner.NextLineExecute();
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -461,7 +430,7 @@ void TForm1::ToolButton4Click(QObject*) {
 }
 
 void TForm1::ToolButton2Click(QObject*) {
-    SaveLines(SaveDialog1, ".bat", "crates.bat", *Memo2Lines_);
+    SaveLines(SaveDialog1, ".bat", caisson::BatchFileName, *Memo2Lines_);
 }
 
 void TForm1::ToolButton5Click(QObject*) {

@@ -32,10 +32,6 @@ class TForm1 : public QMainWindow {
 
     QMenuBar* MainMenu1;
     vcl::TOpenDialog* OpenDialog1;
-    QObject* ActionList1;
-    QAction* NextLevel;
-    QAction* NextLine;
-    QAction* NextFile;
     vcl::TSaveDialog* SaveDialog1;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -81,10 +77,6 @@ class TForm1 : public QMainWindow {
     QLabel* SummaryText1;
     QPushButton* OpenFolder1;  // opens the folder of the last Make
 
-    // The scanner's steps, as the conversion run calls them.
-    void NextFileExecute(QObject* Sender);
-    void NextLevelExecute(QObject* Sender);
-    void NextLineExecute(QObject* Sender);
     void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void ToolButton1Click(QObject* Sender);  // Open
@@ -111,7 +103,6 @@ class TForm1 : public QMainWindow {
 
   private:
     void CreateImages();
-    void CreateActions();
     void CreateMenu();
     void CreateFileMenu();
     void CreateEditMenu();
@@ -143,7 +134,7 @@ class TForm1 : public QMainWindow {
     void ListHandedFilesWhenFree();
 
     std::vector<std::string> HandedFiles_;                // waiting for the run to end
-    std::unique_ptr<caisson::LevelConverter> Converter_;  // holds LevelLines
+    std::unique_ptr<caisson::LevelConverter> Converter_;  // the last Make's record
     std::string SummaryFolder_;                           // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;
     std::unique_ptr<vcl::TMemoStrings> Memo1Lines_;

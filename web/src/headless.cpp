@@ -82,7 +82,7 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
     };
 
     caisson::MakeRequest request;
-    const Calculator* calculator = &TI89;
+    const Calculator* calculator = &caisson::TI89;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (std::size_t next = 0; next < args.size(); ++next) {
@@ -103,7 +103,7 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args) {
         } else if (arg == "--split") {
             request.split = true;
         } else if (arg == "--92") {
-            calculator = &TI92Plus;
+            calculator = &caisson::TI92Plus;
         } else {
             return usageError("unknown option " + arg);
         }

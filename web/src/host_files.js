@@ -37,13 +37,11 @@ Module['useHostFiles'] = function (watch) {
 
   if (watch) watchExclusiveCreation(watch);
 
-  // make() and earlierRun() clear and fill folders of their own (/caisson),
-  // which would now be the machine's.
-  ['make', 'earlierRun'].forEach(function (name) {
-    Module[name] = function () {
-      throw new Error(name + '() works in the module\'s own memory: not after useHostFiles()');
-    };
-  });
+  // make() clears and fills a folder of its own (/caisson), which would now
+  // be the machine's.
+  Module.make = function () {
+    throw new Error('make() works in the module\'s own memory: not after useHostFiles()');
+  };
 
   var here = process.cwd();
   try {

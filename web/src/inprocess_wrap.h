@@ -6,20 +6,13 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
+#include "caisson/names.h"
 #include "caisson/wrap.h"
 
 namespace web {
 
-// Which calculator the files are for: the target option calcwrap is given
-// and the extension of the files it then writes.
-struct Calculator {
-    std::string_view option;     // "-89" (as the batch lines) or "-92"
-    std::string_view extension;  // ".89y" or ".9xy"
-};
-inline constexpr Calculator TI89{"-89", ".89y"};
-inline constexpr Calculator TI92Plus{"-92", ".9xy"};
+using caisson::Calculator;
 
 // Runs calcwrap on the level text fileNumber in folder with the batch line's
 // arguments, the target option replaced by calculator's, and judges it as a

@@ -44,7 +44,6 @@ namespace {
 // folder of the module's in-memory file system where a Make writes.
 constexpr const char* kInFolder = "/caisson/in";
 constexpr const char* kOutFolder = "/caisson/out";
-constexpr const char* kBatchName = "crates.bat";
 
 val Bytes(std::string_view bytes) {
     return val::global("Uint8Array")
@@ -404,28 +403,16 @@ std::string PlanSummariesPacked(const std::string& names, const val& packed, boo
 // The files of an earlier run among the names of a folder's files: those
 // with a run's names that are not among written nor among listed (the names
 // of the folder's files that are listed collections), ordered as the core
-// orders them, and the warning that names them. The names are made as empty
-// files in a folder of the module's own, so that the core's rule finds them.
+// orders them, and the warning that names them.
 val EarlierRun(const val& names, const val& written, const std::string& folder, const val& listed) {
-    constexpr const char* kEarlierFolder = "/caisson/earlier";
-    std::filesystem::remove_all(kEarlierFolder);
-    std::filesystem::create_directories(kEarlierFolder);
-    const std::size_t count = names["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = names[i].as<std::string>();
-        if (caisson::IsRunFileName(name))
-            std::ofstream(caisson::JoinPath(kEarlierFolder, name), std::ios::binary);
-    }
-    std::vector<std::string> planned;
-    const std::size_t writtenCount = written["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < writtenCount; ++i) planned.push_back(written[i].as<std::string>());
-    std::vector<std::string> collections;
-    const std::size_t listedCount = listed["length"].as<std::size_t>();
-    for (std::size_t i = 0; i < listedCount; ++i)
-        collections.push_back(caisson::JoinPath(kEarlierFolder, listed[i].as<std::string>()));
+    const auto strings = [](const val& array) {
+        std::vector<std::string> list;
+        const std::size_t count = array["length"].as<std::size_t>();
+        for (std::size_t i = 0; i < count; ++i) list.push_back(array[i].as<std::string>());
+        return list;
+    };
     const std::vector<std::string> earlier =
-        caisson::EarlierRunFiles(kEarlierFolder, planned, collections);
-    std::filesystem::remove_all(kEarlierFolder);
+        caisson::EarlierRunNames(strings(names), strings(written), strings(listed));
     val result = val::object();
     result.set("names", ArrayOf(earlier, [](const std::string& name) { return val(name); }));
     result.set("warning",
@@ -459,8 +446,8 @@ val Make(const val& collections, const val& options) {
         options.isUndefined() || options["calculator"].isUndefined()
             ? std::string("ti89")
             : options["calculator"].as<std::string>();
-    const Calculator* calculator = calculatorOption == "ti92"   ? &TI92Plus
-                                   : calculatorOption == "ti89" ? &TI89
+    const Calculator* calculator = calculatorOption == "ti92"   ? &caisson::TI92Plus
+                                   : calculatorOption == "ti89" ? &caisson::TI89
                                                                 : nullptr;
 
     const Collections listed(collections);
@@ -473,7 +460,7 @@ val Make(const val& collections, const val& options) {
     std::filesystem::remove_all(kOutFolder);
     std::filesystem::create_directories(kOutFolder);
     request.split = flag("split");
-    if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, kBatchName);
+    if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, caisson::BatchFileName);
     if (calculator) {
         request.calcwrap = "calcwrap";
         request.calculatorExtension = std::string(calculator->extension);
@@ -563,7 +550,7 @@ val Make(const val& collections, const val& options) {
     if (request.batchFile && made.complete && !made.error) {
         if (const auto bytes = ReadFile(*request.batchFile)) {
             val file = val::object();
-            file.set("name", std::string(kBatchName));
+            file.set("name", std::string(caisson::BatchFileName));
             file.set("bytes", Bytes(*bytes));
             result.set("batchFile", file);
         }

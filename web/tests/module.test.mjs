@@ -112,11 +112,11 @@ test('a refused run warns of no names: it writes none', () => {
   assert.deepEqual([made.nameClashWarning, made.summary, made.levelTexts, made.calculatorFiles], [null, null, [], []]);
 });
 
-test('useHostFiles: make() and earlierRun() refuse to work in the machine\'s root', async () => {
+test('useHostFiles: make() refuses to work in the machine\'s root; earlierRun() touches no file', async () => {
   const hosted = await require(path.join(webDir, 'site', 'caisson.js'))();
   hosted.useHostFiles();
   assert.throws(() => hosted.make(list, {}), /useHostFiles/);
-  assert.throws(() => hosted.earlierRun(['crates00.txt'], [], 'here', []), /useHostFiles/);
+  assert.deepEqual(hosted.earlierRun(['crates01.txt', 'crates00.txt'], [], 'here', []).names, ['crates00.txt', 'crates01.txt']);
   assert.equal(fs.existsSync('/caisson'), false);
 });
 

@@ -210,7 +210,9 @@ test('a collection of 2,000 levels shows its first pictures at once, the rest wh
   await openPage();
   await page.chooseFiles('#open-input', chosen(['many.slc']));
   const started = Date.now();
-  await page.waitFor(`document.querySelector('.picture[data-level="0"][data-painted]')`, 5000);
+  // Waits longer than "at once" allows, so that a late first picture fails
+  // the check below instead of the wait.
+  await page.waitFor(`document.querySelector('.picture[data-level="0"][data-painted]')`);
   const shown = Date.now() - started;
   assert.equal(await page.evaluate(`document.querySelectorAll('.picture').length`), 2000);
   const painted = await page.evaluate(`document.querySelectorAll('.picture[data-painted]').length`);
@@ -221,7 +223,7 @@ test('a collection of 2,000 levels shows its first pictures at once, the rest wh
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     return data.some((v, i) => i % 4 === 3 && v !== 0);
   })()`));
-  assert.ok(shown < 5000);
+  assert.ok(shown < 5000, `the first picture was painted after ${shown} ms`);
 
   // Enter opens the focused level large; arrows step; Escape closes.
   await page.evaluate(`document.querySelector('.picture[data-level="0"]').focus()`);

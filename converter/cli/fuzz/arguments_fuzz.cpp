@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "caisson/conversion.h"
 #include "caisson/memory_files.h"
+#include "caisson/names.h"
 #include "caisson/sysutils.h"
 #include "cli.h"
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "testing/collections.h"
 #include "testing/files.h"
 #include "testing/run_program.h"
+#include "testing/seed.h"
 #include "testing/temporary_watch.h"
 
 namespace caisson {
@@ -147,7 +149,9 @@ TEST(CaissonCliFaults, ATerminationSignalLeavesNoTemporaryFile) {
     const auto runTime =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 
-    std::minstd_rand random(std::random_device{}());
+    const std::uint32_t seed = caisson::testing::TestSeed();
+    SCOPED_TRACE(caisson::testing::SeedSetting(seed));
+    std::minstd_rand random(seed);
     std::uniform_int_distribution<long> moment(0, runTime);
     std::uniform_int_distribution<long> soon(0, 100);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "caisson/conversion.h"
 #include "caisson/levels.h"
+#include "caisson/limits.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ std::string BatchLine(std::size_t fileNumber) {
 }
 
 std::vector<std::string> BatchArguments(std::size_t fileNumber) {
-    return {"-89", "DAT", LevelTextName(fileNumber), LevelTextStem(fileNumber)};
+    return {std::string(TI89.option), "DAT", LevelTextName(fileNumber), LevelTextStem(fileNumber)};
 }
 
 void MakeBatchLines(std::size_t count, TStrings& lines) {

@@ -21,12 +21,7 @@ void LevelConverter::MakeLevelTexts(const TStrings& entries, const std::string& 
 }
 
 const MakeRecord& LevelConverter::Make(const MakeRequest& request, TStrings& report) {
-    MakeRecord record = MakeFiles(request, report);
-    for (std::size_t i = 0; i < record.plan.entries.size() && i < LevelCounts.size(); ++i) {
-        const PlannedEntry& entry = record.plan.entries[i];
-        LevelCounts[i] = entry.LastFileNumber() < record.numbersDone ? entry.levels : 0;
-    }
-    LastMake = std::move(record);
+    LastMake = MakeFiles(request, report);
     return *LastMake;
 }
 

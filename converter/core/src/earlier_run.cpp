@@ -15,7 +15,7 @@ namespace caisson {
 
 namespace {
 
-constexpr std::string_view kExtensions[] = {".txt", TI89Extension, TI92PlusExtension};
+constexpr std::string_view kExtensions[] = {".txt", TI89.extension, TI92Plus.extension};
 
 bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
@@ -56,19 +56,29 @@ std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles
     return names;
 }
 
+std::vector<std::string> EarlierRunNames(std::vector<std::string> names,
+                                         const std::vector<std::string>& planned,
+                                         const std::vector<std::string>& excluded) {
+    const auto among = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    std::erase_if(names, [&](const std::string& name) {
+        return !IsRunFileName(name) || among(planned, name) || among(excluded, name);
+    });
+    std::sort(names.begin(), names.end(), ByNumberThenName);
+    return names;
+}
+
 std::vector<std::string> EarlierRunFiles(const std::string& folder,
                                          const std::vector<std::string>& planned,
                                          const std::vector<std::string>& collections) {
-    std::vector<std::string> found;
-    std::optional<ListedCollections> listed;
-    for (std::string& name : RegularFilesIn(folder).value_or(std::vector<std::string>{})) {
-        if (!IsRunFileName(name)) continue;
-        if (std::find(planned.begin(), planned.end(), name) != planned.end()) continue;
-        if (!listed) listed.emplace(collections);
-        if (listed->Find(JoinPath(folder, name))) continue;
-        found.push_back(std::move(name));
-    }
-    std::sort(found.begin(), found.end(), ByNumberThenName);
+    std::vector<std::string> found =
+        EarlierRunNames(RegularFilesIn(folder).value_or(std::vector<std::string>{}), planned);
+    if (found.empty()) return found;
+    const ListedCollections listed(collections);
+    std::erase_if(found, [&](const std::string& name) {
+        return listed.Find(JoinPath(folder, name)).has_value();
+    });
     return found;
 }
 

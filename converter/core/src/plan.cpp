@@ -60,9 +60,10 @@ std::string TooManyCollections(std::size_t count) {
 // left unread, the fewest it can need.
 std::string TooManyLevelTexts(std::size_t count, bool atLeast) {
     return Format(
-        "This run needs %s%lu level texts; at most %lu (crates00 to %s) can be written in one run",
+        "This run needs %s%lu level texts; at most %lu (%s to %s) can be written in one run",
         atLeast ? "at least " : "", static_cast<unsigned long>(count),
-        static_cast<unsigned long>(MaxLevelTexts), LevelTextStem(MaxLevelTexts - 1).c_str());
+        static_cast<unsigned long>(MaxLevelTexts), LevelTextStem(0).c_str(),
+        LevelTextStem(MaxLevelTexts - 1).c_str());
 }
 
 // The entry's fit in the mode, from what the collection holds.
@@ -136,12 +137,12 @@ std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& writ
     if (written.empty() || written.back() < kFirstClash) return std::nullopt;
     const std::size_t highest = written.back();
     return Format(
-        "%lu %s written; on the calculator crates100 to crates%lu become the "
-        "variables crates10 to crates%lu (a variable name holds 8 characters), so "
-        "uploading both replaces one with the other",
+        "%lu %s written; on the calculator %s to %s become the variables %s to %s (a "
+        "variable name holds 8 characters), so uploading both replaces one with the other",
         static_cast<unsigned long>(written.size()),
-        written.size() == 1 ? "level text" : "level texts", static_cast<unsigned long>(highest),
-        static_cast<unsigned long>(highest / 10));
+        written.size() == 1 ? "level text" : "level texts", LevelTextStem(kFirstClash).c_str(),
+        LevelTextStem(highest).c_str(), LevelTextStem(kFirstClash / 10).c_str(),
+        LevelTextStem(highest / 10).c_str());
 }
 
 Plan PlanRun(std::vector<CollectionContent> collections, bool split) {

@@ -1,5 +1,6 @@
-// The parts of running calcwrap that are the same on every platform: what is
-// kept of calcwrap's output, and the loop over the level texts.
+// The parts of running calcwrap that are the same on every platform: how the
+// search for it is told, what is kept of calcwrap's output, and the loop over
+// the level texts.
 
 #include "caisson/wrap.h"
 
@@ -10,8 +11,19 @@
 
 #include "caisson/names.h"
 #include "caisson/sysutils.h"
+#include "wrap_primitives.h"
 
 namespace caisson {
+
+std::string DescribeSearch(const CalcwrapSearch& search) {
+    if (search.lookedIn.empty()) return "nowhere (" + std::string(WhyNowhereSought()) + ")";
+    std::string text;
+    for (std::size_t i = 0; i < search.lookedIn.size(); ++i) {
+        if (i > 0) text += i + 1 == search.lookedIn.size() ? " and " : ", ";
+        text += search.lookedIn[i];
+    }
+    return text;
+}
 
 std::string CalcwrapMessage(const std::string& output) {
     std::vector<std::string> lines;

@@ -18,11 +18,11 @@
 #include <memory>
 
 #include "caisson/batch.h"
-#include "caisson/conversion.h"
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "child_group.h"
 #include "work_ahead.h"
+#include "wrap_primitives.h"
 
 extern char** environ;
 
@@ -392,14 +392,8 @@ CalcwrapSearch FindCalcwrap() {
                         path != nullptr ? std::optional<std::string>(path) : std::nullopt);
 }
 
-std::string DescribeSearch(const CalcwrapSearch& search) {
-    if (search.lookedIn.empty()) return "nowhere (no program folder, PATH unset)";
-    std::string text;
-    for (std::size_t i = 0; i < search.lookedIn.size(); ++i) {
-        if (i > 0) text += i + 1 == search.lookedIn.size() ? " and " : ", ";
-        text += search.lookedIn[i];
-    }
-    return text;
+std::string_view WhyNowhereSought() {
+    return "no program folder, PATH unset";
 }
 
 WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,

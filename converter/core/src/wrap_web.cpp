@@ -1,4 +1,5 @@
 #include "caisson/wrap.h"
+#include "wrap_primitives.h"
 
 // WebAssembly: there are no processes to start. The web module runs calcwrap
 // inside itself through MakeRequest::runWrap; these are never reached there.
@@ -12,8 +13,8 @@ CalcwrapSearch FindCalcwrap() {
     return {};
 }
 
-std::string DescribeSearch(const CalcwrapSearch&) {
-    return "nowhere (no program can be started from WebAssembly)";
+std::string_view WhyNowhereSought() {
+    return "no program can be started from WebAssembly";
 }
 
 WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {

@@ -2,6 +2,7 @@
 
 #include "caisson/sysutils.h"
 #include "caisson/wrap.h"
+#include "wrap_primitives.h"
 
 // Windows: running calcwrap.exe from caisson-cli (--wrap) is not built yet:
 // calcwrap is never found, so --wrap ends with its message and nothing is
@@ -16,15 +17,8 @@ CalcwrapSearch FindCalcwrap() {
     return {};
 }
 
-std::string DescribeSearch(const CalcwrapSearch& search) {
-    if (search.lookedIn.empty())
-        return "nowhere (--wrap is not available on Windows: run the batch file)";
-    std::string text;
-    for (std::size_t i = 0; i < search.lookedIn.size(); ++i) {
-        if (i > 0) text += i + 1 == search.lookedIn.size() ? " and " : ", ";
-        text += search.lookedIn[i];
-    }
-    return text;
+std::string_view WhyNowhereSought() {
+    return "--wrap is not available on Windows: run the batch file";
 }
 
 WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {

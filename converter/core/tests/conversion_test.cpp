@@ -10,6 +10,7 @@
 
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
+#include "levels_written.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 
@@ -17,6 +18,7 @@ namespace caisson {
 namespace {
 
 using caisson::testing::FolderNames;
+using caisson::testing::LevelsWritten;
 using caisson::testing::NumberedLevels;
 using caisson::testing::NumberedLevelsText;
 using caisson::testing::OldLevelText;
@@ -103,17 +105,19 @@ TEST_F(MakeLevelTextsRun, ReportsAndWritesEachEntry) {
         for (std::size_t i = 0; i < 10; ++i)
             WriteFile(dir / "out/" + LevelTextName(i), OldLevelText(i));
         Conversion run;
-        run.converter.LevelCounts.fill(77);  // left by an earlier run
         run.report.Add("from an earlier run");
         for (const std::string& entry : c.entries) run.entries.Add(dir / "sets/" + entry);
         run.Make(dir / "out");
 
         EXPECT_EQ(run.report.lines(), c.report);
+        // The record counts each entry's levels as its report line does.
+        ASSERT_TRUE(run.converter.LastMake);
+        const std::vector<std::int32_t> counts = LevelsWritten(*run.converter.LastMake);
+        ASSERT_EQ(counts.size(), c.entries.size());
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
             const std::string count = c.report[i].substr(c.report[i].find("Levels : ") + 9);
-            EXPECT_EQ(run.converter.LevelCounts[i], std::stoi(count)) << i;
+            EXPECT_EQ(counts[i], std::stoi(count)) << i;
         }
-        EXPECT_EQ(run.converter.LevelCounts[c.entries.size()], 77);
         EXPECT_EQ(FolderNames(dir / "out").size(), 10u);
         for (std::size_t i = 0; i < 10; ++i) {
             const auto written = c.written.find(i);

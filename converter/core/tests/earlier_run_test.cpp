@@ -97,6 +97,21 @@ TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrit
     EXPECT_EQ(EarlierRunFiles(dir / "missing", planned, {}), Names{});
 }
 
+// The same rule over names alone, as the page knows a folder: in file-number
+// order, whatever order the names come in, and without the excluded ones
+// (the folder's files that are listed collections).
+TEST_F(EarlierRunFolder, NamesAloneFollowTheSameRule) {
+    Names names = others;
+    names.insert(names.end(), stale.rbegin(), stale.rend());
+    names.insert(names.begin(), planned.begin(), planned.end());
+    EXPECT_EQ(
+        EarlierRunNames(names, planned),
+        (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
+    EXPECT_EQ(EarlierRunNames(names, planned, {"crates01.txt", "notes.txt", "crates38.89y"}),
+              (Names{"crates01.89y", "crates02.9xy", "crates100.txt"}));
+    EXPECT_EQ(EarlierRunNames(names, names), Names{});
+}
+
 TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     const std::set<std::string> before = FolderNames(dir.path());
     // A name not of a run's, one gone meanwhile, and ones that are (or have

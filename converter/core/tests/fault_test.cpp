@@ -11,6 +11,7 @@
 #include "caisson/conversion.h"
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
+#include "levels_written.h"
 #include "testing/collections.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
@@ -70,7 +71,6 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
         const std::string transcript = TextFromChildWithFileLimit(c.fileLimit, [&] {
             InstallSignalHandling();
             LevelConverter converter;
-            converter.LevelCounts.fill(77);  // left by an earlier run
             TStringList entries{dir / "small.slc", dir / "big.slc", dir / "small.slc"};
             TStringList report;
             std::string text;
@@ -83,9 +83,11 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
                 text = std::string("EWriteError: ") + error.what() + "\n";
             }
             for (const std::string& line : report.lines()) text += line + "\n";
-            text += "LevelCounts:";
-            for (std::size_t i = 0; i < 3; ++i)
-                text += " " + std::to_string(converter.LevelCounts[i]);
+            text += "Levels written:";
+            if (converter.LastMake)
+                for (const std::int32_t count :
+                     caisson::testing::LevelsWritten(*converter.LastMake))
+                    text += " " + std::to_string(count);
             return text;
         });
 
@@ -97,7 +99,7 @@ TEST(MakeLevelTextsFaults, EndsAtTheEntryWhoseLevelTextCannotBeWritten) {
         for (std::size_t i = 0; i < c.failing; ++i) {
             expected += ReportLine(i, kLevels[i], names[i]) + "\n";
         }
-        expected += "LevelCounts:";
+        expected += "Levels written:";
         for (std::size_t i = 0; i < 3; ++i) {
             expected += " " + std::to_string(i < c.failing ? kLevels[i] : 0);
         }

@@ -11,6 +11,7 @@
 
 #include "caisson/conversion.h"
 #include "caisson/scanner.h"
+#include "levels_written.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 
@@ -129,7 +130,7 @@ TEST(SummariseCollectionFile, AgreesWithTheRun) {
         EXPECT_EQ(summary.levelCount, c.levels);
         if (c.fit == CollectionFit::Fits) {
             // What the run wrote and counted for the entry.
-            EXPECT_EQ(summary.levelCount, converter.LevelCounts[i]);
+            EXPECT_EQ(summary.levelCount, caisson::testing::LevelsWritten(*converter.LastMake)[i]);
             EXPECT_EQ(summary.levelTextSize, ReadFile(out / LevelTextName(i)).size());
         } else {
             EXPECT_EQ(summary.levelTextSize, NumberedLevelsText(c.levels).size());

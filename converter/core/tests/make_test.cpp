@@ -20,6 +20,7 @@
 #include "caisson/report.h"
 #include "caisson/split.h"
 #include "caisson/summary.h"
+#include "levels_written.h"
 #include "testing/collections.h"
 #include "testing/files.h"
 
@@ -112,7 +113,7 @@ TEST_F(SplitRun, JudgesByLevelTextAndSplitsBetweenLevels) {
     EXPECT_TRUE(made.complete);
     EXPECT_EQ(made.FileNumbers(), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 9}));
     EXPECT_EQ(made.Count(EntryOutcome::Oversize), 1u);
-    EXPECT_EQ(converter.LevelCounts[2], 300);
+    EXPECT_EQ(caisson::testing::LevelsWritten(made)[2], 300);
     TStringList batchLines;
     MakeBatchLines(BatchFileNumbers(converter.LastMake, entries), batchLines);
     EXPECT_EQ(batchLines.Get(1), "calcwrap -89 DAT crates01.txt crates01");

@@ -32,7 +32,7 @@ inline constexpr std::size_t kCollectionKinds = 8;
 struct ManyCollections {
     std::vector<std::string> names;                 // file names, in list order
     std::vector<CollectionKind> kinds;              // in list order
-    std::vector<std::int32_t> counts;               // expected LevelCounts
+    std::vector<std::int32_t> counts;               // each entry's levels as the report counts them
     std::vector<std::string> report;                // expected report, total last
     std::map<std::string, std::string> levelTexts;  // cratesNN.txt: its bytes
 };

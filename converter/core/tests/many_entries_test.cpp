@@ -9,6 +9,7 @@
 #include <string>
 
 #include "caisson/conversion.h"
+#include "levels_written.h"
 #include "testing/files.h"
 
 namespace caisson {
@@ -51,9 +52,8 @@ TEST(MakeLevelTextsManyEntries, ReportsAndWritesEachKindUnderItsNumber) {
     EXPECT_EQ(report.Get(256), "TotalLevels : 4770");
     EXPECT_EQ(report.lines(), many.report);
 
-    for (std::size_t i = 0; i < many.counts.size(); ++i) {
-        EXPECT_EQ(converter.LevelCounts[i], many.counts[i]) << "entry " << i;
-    }
+    ASSERT_TRUE(converter.LastMake);
+    EXPECT_EQ(caisson::testing::LevelsWritten(*converter.LastMake), many.counts);
 
     std::set<std::string> expectedNames;
     for (const auto& [name, bytes] : many.levelTexts) expectedNames.insert(name);

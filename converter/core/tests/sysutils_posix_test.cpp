@@ -6,6 +6,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "file_primitives.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
+#include "testing/seed.h"
 #include "testing/temporary_watch.h"
 
 // Linux: path names, links, permissions, file-size limits and signals.
@@ -240,7 +242,9 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
     TempDir dir;
     const std::string bytes(4 << 20, 'x');
     caisson::testing::TemporaryWatch watch(dir.path(), ".caisson-");
-    std::minstd_rand random(std::random_device{}());
+    const std::uint32_t seed = caisson::testing::TestSeed();
+    SCOPED_TRACE(caisson::testing::SeedSetting(seed));
+    std::minstd_rand random(seed);
     std::uniform_int_distribution<useconds_t> moment(1000, 40000);
     std::uniform_int_distribution<useconds_t> soon(0, 100);
     int caughtWriting = 0;

@@ -120,6 +120,7 @@ TEST(Wrap, FindsCalcwrapInItsOwnFolderFirstThenOnPath) {
     search = FindCalcwrap(empty.path(), first.path());
     EXPECT_EQ(search.program, "");
     EXPECT_EQ(DescribeSearch(search), empty.path() + " and " + first.path());
+    EXPECT_EQ(DescribeSearch(CalcwrapSearch{}), "nowhere (no program folder, PATH unset)");
     EXPECT_EQ(FindCalcwrap(empty.path(), std::nullopt).lookedIn.size(), 1u);
 }
 

@@ -11,7 +11,7 @@
 #include <QUndoCommand>
 #include <utility>
 
-#include "caisson/conversion.h"
+#include "caisson/limits.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "vcl/bytes.h"

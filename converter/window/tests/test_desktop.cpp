@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -72,8 +74,10 @@ void Reach(Way way, const QString& target) {
         }
         case Way::Keys:
             QTest::keySequence(Form1, QKeySequence(target));
-            // A button's Alt+letter clicks it as a short animated press.
-            QTest::qWait(250);
+            // A button's Alt+letter clicks it as a short animated press: the
+            // handler has run once no button is held down.
+            QTRY_VERIFY(std::ranges::none_of(Form1->findChildren<QAbstractButton*>(),
+                                             &QAbstractButton::isDown));
             break;
         case Way::Button:
             Click(qPrintable(target));

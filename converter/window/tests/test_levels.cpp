@@ -846,7 +846,11 @@ void TestLevels::removeAndClearWhileEntriesAreRead() {
     Click("ToolButton3");
     QVERIFY(!List()->Reading());
     QVERIFY(!Pane()->Reading());
-    QTest::qWait(200);  // what was under way ends unheard
+    // What was under way ends, and what it sends the window's thread is
+    // taken, unheard.
+    levelview::ReadingPool().waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(List()->count(), 0);
     QCOMPARE(Pane()->Model().rowCount(), 0);
     QCOMPARE(Pane()->Caption->text(), QString("Select a collection to see its levels."));

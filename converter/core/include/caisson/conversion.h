@@ -1,18 +1,12 @@
 #pragma once
-// The conversion run as the window's handlers know it: the converter holds
-// the level text being built, the scanner and one level count per entry, and
-// runs a Make (make.h) over a file list into a folder.
+// The conversion run as the window's handlers know it: the converter runs a
+// Make (make.h) over a file list into a folder and keeps its record.
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "caisson/limits.h"
 #include "caisson/make.h"
-#include "caisson/names.h"
-#include "caisson/scanner.h"
 #include "caisson/strings.h"
 
 namespace caisson {
@@ -26,20 +20,15 @@ struct MakeOptions {
 
 class LevelConverter {
   public:
-    TStringList LevelLines;
-    LevelScanner Scanner{LevelLines};
-    std::array<std::int32_t, MaxEntries> LevelCounts{};
-
     // Converts entries (collection paths) in list order into folder and
     // fills report (emptied first) with each file number's ReportLine and
     // the TotalLine: MakeFiles without a batch file or calcwrap. A refused
     // run (ERunRefused) changes nothing. An error that ends the run is
-    // thrown again once LastMake and LevelCounts (the counts of the entries
-    // done, 0 for the others) tell what was done. A cancelled run keeps
+    // thrown again once LastMake tells what was done. A cancelled run keeps
     // what it wrote, with no total line.
     void MakeLevelTexts(const TStrings& entries, const std::string& folder, TStrings& report,
                         const MakeOptions& options = {});
-    // Any Make (MakeFiles), keeping LastMake and LevelCounts; the error that
+    // Any Make (MakeFiles), keeping its record in LastMake; the error that
     // ended it, if any, is left in the record.
     const MakeRecord& Make(const MakeRequest& request, TStrings& report);
     std::optional<MakeRecord> LastMake;

@@ -24,14 +24,21 @@ bool IsRunFileName(std::string_view name);
 // The names of the files a plan writes in its folder: its level texts and,
 // when calcwrap runs, the calculator file of each (with calculatorExtension).
 std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles,
-                                          std::string_view calculatorExtension = TI89Extension);
+                                          std::string_view calculatorExtension = TI89.extension);
 
-// The regular files in folder with a run's names (IsRunFileName) that are
-// not among planned and are none of the listed collections (collections,
-// their paths as listed: the same file through links, or the same path),
-// ordered by file number, then name. A symbolic link or folder of such a
-// name is not listed; a folder that cannot be read lists nothing (writing
-// there will say why).
+// Of names (the files of a folder), those with a run's names (IsRunFileName)
+// that are neither among planned nor among excluded, ordered by file number,
+// then name: the files of an earlier run, for a front end that knows the
+// folder's names and which of them are listed collections.
+std::vector<std::string> EarlierRunNames(std::vector<std::string> names,
+                                         const std::vector<std::string>& planned,
+                                         const std::vector<std::string>& excluded = {});
+
+// EarlierRunNames of the regular files in folder, without those that are
+// listed collections (collections, their paths as listed: the same file
+// through links, or the same path). A symbolic link or folder of a run's name
+// is not listed; a folder that cannot be read lists nothing (writing there
+// will say why).
 std::vector<std::string> EarlierRunFiles(const std::string& folder,
                                          const std::vector<std::string>& planned,
                                          const std::vector<std::string>& collections);

@@ -7,8 +7,8 @@
 
 namespace caisson {
 
-// The file list holds at most this many collections: the run keeps one
-// level count per entry (LevelCounts), and file numbers are 0 to 255.
+// The file list holds at most this many collections: each entry takes at
+// least one file number, and file numbers are 0 to 255.
 inline constexpr std::size_t MaxEntries = 256;
 
 // One run writes at most this many level texts, crates00 to crates255: the

@@ -41,9 +41,9 @@ struct MakeRequest {
     // calcwrap, run on each level text after a run that reached its total
     // line; its files count as outputs of the run.
     std::optional<std::string> calcwrap;
-    // The extension of the files calcwrap makes: ".89y" for the batch
-    // lines' -89; a runWrap that makes TI-92 Plus files says ".9xy".
-    std::string calculatorExtension = ".89y";
+    // The extension of the files calcwrap makes: TI89's for the batch
+    // lines; a runWrap that makes TI-92 Plus files says TI92Plus's.
+    std::string calculatorExtension{TI89.extension};
     MakeProgress progress;
     // Set from another thread, it ends the running calcwrap and the run.
     const std::atomic<bool>* cancel = nullptr;

@@ -21,7 +21,7 @@ struct SummaryWords {
     std::string folder;               // the folder written to, as the user knows it
     std::string splitOption;          // where split mode is turned on
     std::string makeCalculatorFiles;  // what makes the calculator files too
-    std::string calculatorExtension = ".89y";
+    std::string calculatorExtension{TI89.extension};
 };
 
 // The summary's lines; names are bytes as the file system gives them.

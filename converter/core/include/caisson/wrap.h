@@ -76,14 +76,14 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
 // what is wrong.
 std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
                                 const std::string& folder,
-                                std::string_view extension = TI89Extension);
+                                std::string_view extension = TI89.extension);
 
 // Judges a calcwrap that ended by itself with exitStatus after working on
 // the level text fileNumber in folder; outcome.message holds what it said
 // (CalcwrapMessage). Status 0 is ok when CheckCalculatorFile finds the file
 // it reported (with extension); a failure that said nothing gets a message.
 void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
-                       const std::string& folder, std::string_view extension = TI89Extension);
+                       const std::string& folder, std::string_view extension = TI89.extension);
 
 struct CalculatorFile {
     std::size_t fileNumber = 0;

@@ -41,7 +41,7 @@ void CheckOutputsSpareCollections(const std::vector<Output>& outputs,
 // of it (with calculatorExtension).
 std::vector<Output> PlannedOutputs(const Plan& plan, const std::string& folder,
                                    bool calculatorFiles,
-                                   std::string_view calculatorExtension = TI89Extension);
+                                   std::string_view calculatorExtension = TI89.extension);
 
 // Called before each file number is written with the numbers done and the
 // numbers in all; returning false stops the run there.
