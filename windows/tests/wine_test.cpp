@@ -173,7 +173,8 @@ TEST(WindowsCaissonCli, WritesTheSameLevelTextsAndReportAsOnLinux) {
     args.insert(args.end(), collections.begin(), collections.end());
     const ProgramResult linux_run = RunProgram(CAISSON_CLI, args, folders.linux_dir.path());
     const ProgramResult windows_run = RunWine(CAISSON_CLI_EXE, args, folders.windows_dir.path());
-    ASSERT_EQ(linux_run.status, 0) << linux_run.err;
+    // Done, with collections skipped (big.slc, gone.slc): status 3.
+    ASSERT_EQ(linux_run.status, 3) << linux_run.err;
     ExpectSameRun(linux_run, windows_run);
     EXPECT_NE(linux_run.out.find("FileName : big.slc - SKIPPED (OVERSIZE)"), std::string::npos);
     EXPECT_EQ(Contents(folders.windows_dir.path()), Contents(folders.linux_dir.path()));
@@ -190,7 +191,13 @@ TEST(WindowsCaissonCli, WritesTheSameLevelTextsAndReportAsOnLinux) {
     }
     const ProgramResult windows_paths_run =
         RunWine(CAISSON_CLI_EXE, windows_args, folders.windows_dir.path());
-    ExpectSameRun(linux_run, windows_paths_run);
+    // The messages name the collections as they were given.
+    EXPECT_EQ(windows_paths_run.status, linux_run.status);
+    EXPECT_EQ(windows_paths_run.out, linux_run.out);
+    EXPECT_NE(
+        windows_paths_run.err.find("cannot read " + WindowsPath(folders.windows_dir / "gone.slc")),
+        std::string::npos)
+        << windows_paths_run.err;
     EXPECT_EQ(Contents(again / "out"), Contents(folders.linux_dir / "out"));
     EXPECT_EQ(ReadFile(again / "crates.bat"), ReadFile(folders.linux_dir / "crates.bat"));
 }
@@ -205,7 +212,10 @@ TEST(WindowsCaissonCli, TakesFileNamesTheWindowsWay) {
     const ProgramResult run =
         RunWine(CAISSON_CLI_EXE,
                 {"-b", "dir.old\\crates", "out/", "a.slc", "Z:gone.slc", "x\\y/z.slc"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err,
+              "caisson-cli: cannot read Z:gone.slc: No such file or directory\n"
+              "caisson-cli: cannot read x\\y/z.slc: No such file or directory\n");
     EXPECT_EQ(run.out,
               "FileNum : 00 - Levels : 002 - FileName : a.slc\n"
               "FileNum : 01 - Levels : 000 - FileName : gone.slc - SKIPPED (UNREADABLE)\n"
@@ -252,7 +262,7 @@ TEST(WindowsChain, BatchFileRunByCmdMakesTheSameCalculatorFiles) {
                                            "crlf.slc", "sets/lf.slc",    "sets/numbered.slc",
                                            "odd.slc",  "big.slc",        "edge.slc"};
     const ProgramResult linux_made = RunProgram(CAISSON_CLI, args, folders.linux_dir.path());
-    ASSERT_EQ(linux_made.status, 0) << linux_made.err;
+    ASSERT_EQ(linux_made.status, 3) << linux_made.err;  // big.slc skipped
     std::istringstream batch(ReadFile(folders.linux_dir / "out/crates.bat"));
     for (std::string line; std::getline(batch, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -261,7 +271,7 @@ TEST(WindowsChain, BatchFileRunByCmdMakesTheSameCalculatorFiles) {
     }
 
     const ProgramResult windows_made = RunWine(CAISSON_CLI_EXE, args, folders.windows_dir.path());
-    ASSERT_EQ(windows_made.status, 0) << windows_made.err;
+    ASSERT_EQ(windows_made.status, 3) << windows_made.err;
     ::setenv("WINEPATH", WindowsPath(Folder(CALCWRAP_EXE)).c_str(), 1);
     const ProgramResult ran = RunWine("cmd", {"/c", "crates.bat"}, folders.windows_dir / "out");
     ::unsetenv("WINEPATH");
