@@ -127,6 +127,7 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     QVERIFY(Form1->SplitLargeCollections1->isChecked());
     vcl::seam::AnswerFolder(sets.out);
     Form1->MakeCalculatorFiles1->trigger();
+    WaitUntilMade();
     QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
     QVERIFY2(Summary().startsWith(QString("3 level texts written to %1.\n3 calculator files made.\n"
                                           "3 collections hold characters the game does not "

@@ -1,0 +1,130 @@
+#include "MakeJob.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <utility>
+
+#include "caisson/earlier_run.h"
+#include "vcl/progress.h"
+
+namespace {
+
+// The report of a run, line by line to the window's thread.
+class ReportSink final : public caisson::TStrings {
+  public:
+    explicit ReportSink(MakeJob& job) : job_(job) {}
+    std::size_t Count() const override { return lines_.size(); }
+    std::string Get(std::size_t index) const override { return lines_.at(index); }
+    void Add(std::string_view line) override {
+        lines_.emplace_back(line);
+        emit job_.ReportLine(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    void Clear() override {
+        lines_.clear();
+        emit job_.ReportCleared();
+    }
+
+  private:
+    MakeJob& job_;
+    std::vector<std::string> lines_;
+};
+
+// To the desktop's trash where there is one, so that a wrong answer can be
+// undone; deleted where there is none. The core spares the listed
+// collections, as they are when each file's turn comes.
+void MoveToTrashOrRemove(const std::string& folder, const std::vector<std::string>& names,
+                         const std::vector<std::string>& collections) {
+    // Qt 6.4 moves files into files/ and info/ of the current folder when the
+    // user's data folder is missing: the trash is only used where it can be.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const bool trash = !data.isEmpty() && QFileInfo(data).isDir();
+    caisson::PutAway toTrash;
+    if (trash) {
+        toTrash = [](const std::string& path) {
+            return QFile::moveToTrash(QFile::decodeName(path.c_str()));
+        };
+    }
+    caisson::RemoveEarlierRunFiles(folder, names, collections, toTrash);
+}
+
+}  // namespace
+
+MakeJob::MakeJob(caisson::MakeRequest request, EarlierRunQuestion ask, QObject* parent)
+    : QObject(parent), request_(std::move(request)), ask_(std::move(ask)) {
+    static const int registered = qRegisterMetaType<caisson::MakeStep>();
+    Q_UNUSED(registered);
+    request_.cancel = &cancel_;
+    request_.progress = [this](caisson::MakeStep step, std::size_t done, std::size_t total) {
+        // A test's Cancel at a step stops the run before it, and lets the
+        // calcwraps already running end by themselves.
+        if (vcl::seam::CancelledAtStep(steps_++) || cancel_) return false;
+        emit Step(step, done, total);
+        return true;
+    };
+    request_.earlierRun = [this](const std::vector<std::string>& names) {
+        return AskAboutEarlierRun(names);
+    };
+}
+
+MakeJob::~MakeJob() {
+    Cancel();
+    Wait();
+}
+
+void MakeJob::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void MakeJob::Cancel() {
+    {
+        const std::lock_guard lock(answering_);
+        cancel_ = true;
+    }
+    answered_.notify_all();
+}
+
+void MakeJob::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void MakeJob::Run() {
+    ReportSink report(*this);
+    try {
+        record_ = caisson::MakeFiles(request_, report);
+    } catch (...) {
+        refusal_ = std::current_exception();
+    }
+    ended_ = true;
+    emit Finished();
+}
+
+bool MakeJob::AskAboutEarlierRun(const std::vector<std::string>& names) {
+    // Asked on the window's thread (not at all if the job is gone by then);
+    // given up here on Cancel.
+    QMetaObject::invokeMethod(
+        this,
+        [this, names] {
+            // A modal question: the job may be gone once it is answered.
+            const QPointer<MakeJob> self(this);
+            const EarlierRunQuestion ask = ask_;
+            const EarlierRunAnswer answer = ask(names);
+            if (!self) return;
+            {
+                const std::lock_guard lock(answering_);
+                answer_ = answer;
+            }
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answering_);
+    answered_.wait(lock, [this] { return answer_.has_value() || cancel_; });
+    if (cancel_ || *answer_ == EarlierRunAnswer::Cancel) return false;
+    const EarlierRunAnswer answer = *answer_;
+    lock.unlock();
+    if (answer == EarlierRunAnswer::Remove)
+        MoveToTrashOrRemove(request_.folder, names, request_.entries);
+    return true;
+}
