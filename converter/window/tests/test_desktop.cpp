@@ -79,6 +79,7 @@ void Reach(Way way, const QString& target) {
             Click(qPrintable(target));
             break;
     }
+    WaitUntilMade();
 }
 
 }  // namespace
