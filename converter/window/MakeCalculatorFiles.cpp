@@ -205,8 +205,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
                 Progress_->Step(done, total);
             });
     connect(Job_.get(), &MakeJob::ReportCleared, this, [this] { Memo1Lines_->Clear(); });
-    connect(Job_.get(), &MakeJob::ReportLine, this,
-            [this](const QByteArray& line) { Memo1Lines_->Add(vcl::ToStdString(line)); });
+    connect(Job_.get(), &MakeJob::ReportLines, this,
+            [this](const QByteArrayList& lines) { Memo1Lines_->AddLines(lines); });
     connect(Progress_.get(), &vcl::TProgress::Canceled, Job_.get(), &MakeJob::Cancel);
     connect(Job_.get(), &MakeJob::Finished, this, vcl::Guarded([this] { MakeEnded(); }));
     Job_->Start();

@@ -10,8 +10,6 @@
 #include "caisson/earlier_run.h"
 #include "vcl/progress.h"
 
-namespace {
-
 // The report of a run, line by line to the window's thread.
 class ReportSink final : public caisson::TStrings {
   public:
@@ -20,17 +18,19 @@ class ReportSink final : public caisson::TStrings {
     std::string Get(std::size_t index) const override { return lines_.at(index); }
     void Add(std::string_view line) override {
         lines_.emplace_back(line);
-        emit job_.ReportLine(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+        job_.Report(line);
     }
     void Clear() override {
         lines_.clear();
-        emit job_.ReportCleared();
+        job_.Report(std::nullopt);
     }
 
   private:
     MakeJob& job_;
     std::vector<std::string> lines_;
 };
+
+namespace {
 
 // To the desktop's trash where there is one, so that a wrong answer can be
 // undone; deleted where there is none. The core spares the listed
@@ -99,6 +99,33 @@ void MakeJob::Run() {
     }
     ended_ = true;
     emit Finished();
+}
+
+void MakeJob::Report(std::optional<std::string_view> line) {
+    bool first = false;
+    {
+        const std::lock_guard lock(reporting_);
+        first = !cleared_ && lines_.isEmpty();
+        if (line) {
+            lines_.append(QByteArray(line->data(), static_cast<qsizetype>(line->size())));
+        } else {
+            cleared_ = true;
+            lines_.clear();
+        }
+    }
+    if (first) QMetaObject::invokeMethod(this, &MakeJob::DeliverReport, Qt::QueuedConnection);
+}
+
+void MakeJob::DeliverReport() {
+    bool cleared = false;
+    QByteArrayList lines;
+    {
+        const std::lock_guard lock(reporting_);
+        cleared = std::exchange(cleared_, false);
+        lines.swap(lines_);
+    }
+    if (cleared) emit ReportCleared();
+    if (!lines.isEmpty()) emit ReportLines(lines);
 }
 
 bool MakeJob::AskAboutEarlierRun(const std::vector<std::string>& names) {

@@ -6,6 +6,7 @@
 // atomic that the run reads between steps and while calcwrap runs.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
@@ -51,13 +52,21 @@ class MakeJob : public QObject {
 
   signals:
     void Step(caisson::MakeStep step, std::size_t done, std::size_t total);
+    // The report was emptied (at the run's start).
     void ReportCleared();
-    void ReportLine(const QByteArray& line);
+    // The report's lines added since the last ReportLines: those that came
+    // while the window's thread was busy come together.
+    void ReportLines(const QByteArrayList& lines);
     // The run has ended; the window's thread may take Record.
     void Finished();
 
   private:
+    friend class ReportSink;
     void Run();
+    // From the run's thread: the report's new lines go to the window's
+    // thread, several at once when they come faster than it takes them.
+    void Report(std::optional<std::string_view> line);
+    void DeliverReport();
     bool AskAboutEarlierRun(const std::vector<std::string>& names);
 
     caisson::MakeRequest request_;
@@ -72,6 +81,10 @@ class MakeJob : public QObject {
     std::mutex answering_;
     std::condition_variable answered_;
     std::optional<EarlierRunAnswer> answer_;
+
+    std::mutex reporting_;
+    bool cleared_ = false;  // not yet delivered
+    QByteArrayList lines_;  // not yet delivered
 
     std::thread thread_;
 };

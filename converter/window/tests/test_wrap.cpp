@@ -345,26 +345,40 @@ void TestWrap::closingDuringAMake_data() {
 }
 
 // Closing the window while a Make runs cancels it and waits for it: no
-// calcwrap is left running and every level text written is whole.
+// calcwrap is left running (each would make its file 5 s on) and every
+// level text written is whole.
 void TestWrap::closingDuringAMake() {
     QFETCH(bool, destroy);
-    const FakeCalcwrap calcwrap(kWaitsForGo);
+    const FakeCalcwrap calcwrap(
+        "i=0\n"
+        "while [ ! -e go ] && [ $i -lt 500 ]; do /bin/sleep 0.01; i=$((i + 1)); done\n"
+        "printf made > \"$4.89y\"\n"
+        "echo \"4 bytes written to $4.89y\"\n");
     Sets sets;
     Open({sets.paths[0], sets.paths[2]});
+    // Closed from the window's events once the first calcwrap runs.
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closed || !caisson::testing::Exists(sets.out + "/started-crates00")) return;
+        closed = true;
+        if (destroy)
+            vcl::Application.DestroyForms();
+        else
+            Form1->close();
+    });
+    closer.start(10);
     StartMakingInto(sets.out);
-    QTRY_VERIFY(caisson::testing::Exists(sets.out + "/started-crates00"));
-    if (destroy) {
-        vcl::Application.DestroyForms();
-    } else {
-        QVERIFY(Form1->close());
+    QTRY_VERIFY(closed);
+    if (!destroy) {
         QVERIFY(!Form1->isVisible());
+        WaitUntilMade();
     }
     WriteFile(sets.out + "/go", "");
     QTest::qWait(100);  // a calcwrap left running would make its file now
     QCOMPARE(CalculatorFilesIn(sets.out), std::vector<std::string>{});
     QCOMPARE(ReadFile(sets.out + "/crates00.txt"), LevelText(3, 2));
     QCOMPARE(ReadFile(sets.out + "/crates01.txt"), LevelText(2, 2));
-    if (!destroy) WaitUntilMade();
 }
 
 void TestWrap::noCalcwrapFound() {
