@@ -92,10 +92,10 @@ std::string TMemoStrings::Get(std::size_t index) const {
                       "\xE2\x80\xA8");
 }
 
-void TMemoStrings::Add(std::string_view line) {
-    QTextCursor cursor(memo_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
+namespace {
+
+// A line at the end of the memo, its escapes kept as bytes.
+void InsertLine(QTextCursor& cursor, std::string_view line) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     for (const caisson::NamePiece& piece : caisson::VisiblePieces(line)) {
         if (piece.escape.empty()) {
@@ -109,6 +109,25 @@ void TMemoStrings::Add(std::string_view line) {
         }
     }
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+}
+
+}  // namespace
+
+void TMemoStrings::Add(std::string_view line) {
+    QTextCursor cursor(memo_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    InsertLine(cursor, line);
+    cursor.endEditBlock();
+}
+
+void TMemoStrings::AddLines(const QByteArrayList& lines) {
+    QTextCursor cursor(memo_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const QByteArray& line : lines)
+        InsertLine(cursor,
+                   std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     cursor.endEditBlock();
 }
 

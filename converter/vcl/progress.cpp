@@ -1,12 +1,12 @@
 #include "vcl/progress.h"
 
 #include <QApplication>
-#include <QCoreApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
-#include <utility>
 
 #include "vcl/seam.h"
 
@@ -16,53 +16,55 @@ namespace {
 
 constexpr int kShowAfterMs = 500;
 
+std::mutex& QueuedCancelMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::optional<std::size_t>& QueuedCancel() {
     static std::optional<std::size_t> step;
     return step;
 }
 
-bool& CancelAtPoll() {
-    static bool cancel = false;
-    return cancel;
+TProgress*& Running() {
+    static TProgress* running = nullptr;
+    return running;
 }
 
 // QProgressDialog would show itself from a timer of its own, even over a
 // question the run asks meanwhile, hiding that question behind it. It is
-// shown here instead, between steps, and only while no other dialog waits
-// for the user.
+// shown here instead, when due and at each step, and only while no other
+// dialog waits for the user.
 constexpr int kNeverByItself = std::numeric_limits<int>::max();
 
 }  // namespace
 
 void seam::CancelProgressAt(std::size_t step) {
+    const std::lock_guard lock(QueuedCancelMutex());
     QueuedCancel() = step;
 }
 
-void seam::CancelWhileWaiting() {
-    CancelAtPoll() = true;
+bool seam::CancelledAtStep(std::size_t step) {
+    if (!Enabled()) return false;
+    const std::lock_guard lock(QueuedCancelMutex());
+    if (!QueuedCancel() || *QueuedCancel() != step) return false;
+    QueuedCancel().reset();
+    return true;
 }
 
-bool TProgress::PollCancelled() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (seam::Enabled()) {
-        cancelled_ = cancelled_ || std::exchange(CancelAtPoll(), false);
-        return cancelled_;
-    }
-    if (dialog_) {
-        ShowWhenDue();
-        cancelled_ = cancelled_ || dialog_->wasCanceled();
-    }
-    return cancelled_;
+void seam::CancelWhileWaiting() {
+    if (Running()) Running()->Cancel();
 }
 
 void TProgress::ShowWhenDue() {
-    if (dialog_->isVisible() || started_.elapsed() < kShowAfterMs) return;
+    if (!dialog_ || dialog_->isVisible() || cancelled_ || started_.elapsed() < kShowAfterMs) return;
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != dialog_.get()) return;
     dialog_->show();
 }
 
 TProgress::TProgress(QWidget* owner, const QString& caption) {
     started_.start();
+    Running() = this;
     if (seam::Enabled()) return;
     dialog_ = std::make_unique<QProgressDialog>(owner);
     dialog_->setWindowTitle(caption);
@@ -72,34 +74,40 @@ TProgress::TProgress(QWidget* owner, const QString& caption) {
     dialog_->setMinimumWidth(dialog_->fontMetrics().horizontalAdvance(caption) + 200);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
-    dialog_->setValue(0);
+    // The bar is set directly: QProgressDialog::setValue of a modal dialog
+    // would take the window's events in a loop of its own.
+    bar_ = new QProgressBar;
+    dialog_->setBar(bar_);
+    bar_->setValue(0);
+    connect(dialog_.get(), &QProgressDialog::canceled, this, &TProgress::Cancel);
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &TProgress::ShowWhenDue);
+    due_.start(kShowAfterMs);
 }
 
-TProgress::~TProgress() = default;
+TProgress::~TProgress() {
+    if (Running() == this) Running() = nullptr;
+}
 
 void TProgress::SetLabel(const QString& text) {
     if (dialog_) dialog_->setLabelText(text);
 }
 
 bool TProgress::Step(std::size_t done, std::size_t total) {
-    const std::size_t step = steps_++;
-    if (seam::Enabled()) {
-        if (QueuedCancel() && *QueuedCancel() == step) {
-            QueuedCancel().reset();
-            cancelled_ = true;
-        }
-        return !cancelled_;
-    }
     if (dialog_) {
         constexpr std::size_t kMax = std::numeric_limits<int>::max();
-        dialog_->setMaximum(static_cast<int>(std::min(total, kMax)));
-        dialog_->setValue(static_cast<int>(std::min(done, kMax)));
+        bar_->setMaximum(static_cast<int>(std::min(total, kMax)));
+        bar_->setValue(static_cast<int>(std::min(done, kMax)));
         ShowWhenDue();
-        // The window repaints and the Cancel click is taken.
-        if (dialog_->isVisible()) QCoreApplication::processEvents();
-        cancelled_ = cancelled_ || dialog_->wasCanceled();
     }
     return !cancelled_;
+}
+
+void TProgress::Cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    if (dialog_) dialog_->setLabelText("Cancelling\u2026");
+    emit Canceled();
 }
 
 }  // namespace vcl

@@ -8,17 +8,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
+#include <utility>
 
+#include "MakeJob.h"
 #include "Unit1.h"
 #include "caisson/conversion.h"
 #include "caisson/earlier_run.h"
-#include "caisson/sysutils.h"
 #include "caisson/wrap.h"
 #include "levelview/FileListBox.h"
 #include "pictures.h"
@@ -36,31 +36,27 @@ namespace {
 const QKeySequence kMakeCalculatorFilesKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_M);
 
 // Keeps the window's controls and actions (menu items, shortcuts) from
-// starting anything else while a run lets the progress dialog take events;
-// gives back what was enabled before.
-class ControlsDisabled {
-  public:
-    explicit ControlsDisabled(QWidget* window, std::initializer_list<QWidget*> widgets)
-        : widgets_(widgets) {
-        for (QWidget* widget : widgets_) widget->setEnabled(false);
-        for (QAction* action : window->findChildren<QAction*>()) {
-            if (!action->isEnabled()) continue;
-            action->setEnabled(false);
-            actions_.push_back(action);
-        }
+// changing the list or starting anything else while a run works; the
+// function returned gives back what was enabled before.
+std::function<void()> DisableControls(QWidget* window, std::initializer_list<QWidget*> widgets) {
+    std::vector<QPointer<QWidget>> disabled;
+    for (QWidget* widget : widgets) {
+        widget->setEnabled(false);
+        disabled.emplace_back(widget);
     }
-    ~ControlsDisabled() {
-        for (QWidget* widget : widgets_) widget->setEnabled(true);
-        for (const QPointer<QAction>& action : actions_)
+    std::vector<QPointer<QAction>> actions;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (!action->isEnabled()) continue;
+        action->setEnabled(false);
+        actions.emplace_back(action);
+    }
+    return [disabled, actions] {
+        for (const QPointer<QWidget>& widget : disabled)
+            if (widget) widget->setEnabled(true);
+        for (const QPointer<QAction>& action : actions)
             if (action) action->setEnabled(true);
-    }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-  private:
-    std::vector<QWidget*> widgets_;
-    std::vector<QPointer<QAction>> actions_;
-};
+    };
+}
 
 // Asks what becomes of the files of an earlier run in folder that this run
 // does not write; false for Cancel. Remove moves them to the desktop's
@@ -126,6 +122,18 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
             "nothing?");
     if (again == Delete) caisson::RemoveEarlierRunFiles(folder, left, collections);
     return again != CancelLeft;
+}
+
+const char* StepLabel(caisson::MakeStep step) {
+    switch (step) {
+        case caisson::MakeStep::Reading:
+            return "Reading the collections\u2026";
+        case caisson::MakeStep::Writing:
+            return "Writing the level texts\u2026";
+        case caisson::MakeStep::Wrapping:
+            return "Making the calculator files\u2026";
+    }
+    return "";
 }
 
 // The folder in the desktop's file manager, through xdg-open (xdg-utils). Its
@@ -224,65 +232,74 @@ void TForm1::MakeCalculatorFiles1Click(QObject*) {
 }
 
 void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
-    const ControlsDisabled disabled(this, {PageControl1, MainMenu1});
-    vcl::TProgress progress(this, calcwrap ? "Make calculator files" : "Make");
+    if (Job_) return;
     caisson::MakeRequest request;
     request.entries = caisson::EntryPaths(*ListBox1Items_);
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
-    if (calcwrap) request.calcwrap = *calcwrap;
-    request.earlierRun = [&folder, &request](const std::vector<std::string>& names) {
-        return AskAboutEarlierRun(folder, names, request.entries);
-    };
-    // calcwrap runs on a thread of its own while the window takes its
-    // events: it repaints, and Cancel ends the running calcwrap.
-    std::atomic<bool> cancel{false};
-    request.cancel = &cancel;
-    request.runWrap = [&progress, &cancel](const std::string& program, std::size_t n,
-                                           const std::string& where,
-                                           const caisson::WrapLimits& limits) {
-        std::future<caisson::WrapOutcome> outcome = std::async(
-            std::launch::async, [&] { return caisson::WrapLevelText(program, n, where, limits); });
-        while (outcome.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-            if (progress.PollCancelled()) cancel = true;
-        }
-        return outcome.get();
-    };
-    request.progress = [&progress](caisson::MakeStep step, std::size_t done, std::size_t total) {
-        if (done == 0) {
-            switch (step) {
-                case caisson::MakeStep::Reading:
-                    progress.SetLabel("Reading the collections\u2026");
-                    break;
-                case caisson::MakeStep::Writing:
-                    progress.SetLabel("Writing the level texts\u2026");
-                    break;
-                case caisson::MakeStep::Wrapping:
-                    progress.SetLabel("Making the calculator files\u2026");
-                    break;
-            }
-        }
-        return progress.Step(done, total);
-    };
-    const caisson::MakeRecord* made = nullptr;
-    try {
-        made = &Converter_->Make(request, *Memo1Lines_);
-    } catch (const caisson::ERunRefused&) {
+    if (calcwrap) {
+        request.calcwrap = *calcwrap;
+        // One calcwrap per core, as caisson-cli runs them.
+        request.concurrentWraps = std::thread::hardware_concurrency();
+    }
+    EnableControls_ = DisableControls(this, {PageControl1, MainMenu1});
+    Progress_ = std::make_unique<vcl::TProgress>(this, calcwrap ? "Make calculator files" : "Make");
+    // The question and the trash are the window's: the job goes on once the
+    // files are dealt with, or stops on Cancel.
+    const std::vector<std::string> collections = request.entries;
+    Job_ = std::make_unique<MakeJob>(std::move(request),
+                                     [folder, collections](const std::vector<std::string>& names) {
+                                         return AskAboutEarlierRun(folder, names, collections);
+                                     });
+    connect(Job_.get(), &MakeJob::Step, this,
+            [this](caisson::MakeStep step, std::size_t done, std::size_t total) {
+                if (!Progress_) return;
+                if (done == 0) Progress_->SetLabel(StepLabel(step));
+                Progress_->Step(done, total);
+            });
+    connect(Job_.get(), &MakeJob::ReportCleared, this, [this] { Memo1Lines_->Clear(); });
+    connect(Job_.get(), &MakeJob::ReportLines, this,
+            [this](const QByteArrayList& lines) { Memo1Lines_->AddLines(lines); });
+    connect(Progress_.get(), &vcl::TProgress::Canceled, Job_.get(), &MakeJob::Cancel);
+    connect(Job_.get(), &MakeJob::Finished, this, vcl::Guarded([this] { MakeEnded(); }));
+    Job_->Start();
+}
+
+void TForm1::MakeEnded() {
+    if (!Job_) return;
+    Job_->Wait();
+    const std::unique_ptr<MakeJob> job = std::move(Job_);
+    Progress_.reset();
+    if (EnableControls_) std::exchange(EnableControls_, nullptr)();
+    if (!HandedFiles_.empty()) ListHandedFilesWhenFree();
+    if (job->Refusal()) {
         // Nothing was written: no summary of an earlier Make beside the error.
         Summary1->hide();
-        throw;
+        std::rethrow_exception(job->Refusal());
     }
-    SummaryFolder_ = folder;
+    Converter_->LastMake = *job->Record();
+    const caisson::MakeRecord& made = *Converter_->LastMake;
+    SummaryFolder_ = made.folder;
     SummaryText1->setText(
-        MakeSummary(*made, static_cast<levelview::FileListBox*>(ListBox1)->SplitWouldConvert()));
+        MakeSummary(made, static_cast<levelview::FileListBox*>(ListBox1)->SplitWouldConvert()));
     // A run that failed somewhere says so in the error colour.
     QPalette palette;  // only the roles set here differ from the window's
-    if (SummaryTellsFailure(*made)) {
+    if (SummaryTellsFailure(made)) {
         palette.setColor(QPalette::ToolTipBase, kSummaryFailureBackground);
         palette.setColor(QPalette::ToolTipText, kSummaryFailureText);
     }
     Summary1->setPalette(palette);
     SummaryText1->setPalette(palette);
     Summary1->show();
-    if (made->error) std::rethrow_exception(made->error);
+    if (made.error) std::rethrow_exception(made.error);
+}
+
+bool TForm1::Making() const {
+    return Job_ != nullptr;
+}
+
+void TForm1::CancelMakeAndWait() {
+    if (!Job_) return;
+    Job_->Cancel();
+    Job_->Wait();
 }

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "MakeJob.h"
 #include "Unit2.h"
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
@@ -24,6 +24,7 @@
 #include "settings.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
+#include "vcl/progress.h"
 
 TForm1* Form1 = nullptr;
 
@@ -182,6 +183,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
+    // A Make still running is cancelled: it ends between two whole files.
+    Job_.reset();
     FormDestroy(this);
 }
 
@@ -314,8 +317,10 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && event->type() == QEvent::Close)
+    if (watched == this && event->type() == QEvent::Close) {
         settings::SetWindowRect(placement::OuterRectOf(this));
+        CancelMakeAndWait();
+    }
     if (watched != ListBox1->viewport()) return QMainWindow::eventFilter(watched, event);
     // Entries dragged within the list are the list's own business.
     if (auto* drop = dynamic_cast<QDropEvent*>(event); drop && drop->source() == ListBox1)
@@ -385,12 +390,9 @@ void TForm1::ListHandedFiles(const std::vector<std::string>& paths) {
     ListHandedFilesWhenFree();
 }
 
-// While a run has the list (its controls are disabled), the files wait.
+// While a Make runs, the files wait: its end lists them.
 void TForm1::ListHandedFilesWhenFree() {
-    if (!ListBox1->isEnabled()) {
-        QTimer::singleShot(250, this, [this] { ListHandedFilesWhenFree(); });
-        return;
-    }
+    if (Making()) return;
     const std::vector<std::string> paths = std::exchange(HandedFiles_, {});
     const int first = ListBox1->count();
     vcl::Guarded([this, &paths] { OpenFiles(paths); })();

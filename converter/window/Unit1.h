@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@
 #include "vcl/dialogs.h"
 #include "vcl/imagelist.h"
 #include "vcl/lines.h"
+
+class MakeJob;
+namespace vcl {
+class TProgress;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -94,9 +100,15 @@ class TForm1 : public QMainWindow {
     // current folder.
     void OpenFiles(const std::vector<std::string>& paths);
     // Lists the files that a later start of the program handed over (full
-    // paths), shows them and brings the window to the front. During a run
+    // paths), shows them and brings the window to the front. During a Make
     // they wait until it ends.
     void ListHandedFiles(const std::vector<std::string>& paths);
+
+    // A Make runs on a thread of its own: while it does, the controls that
+    // change the list or start another run are disabled.
+    bool Making() const;
+    // Cancels the running Make, if any, and waits until it has ended.
+    void CancelMakeAndWait();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,10 +120,11 @@ class TForm1 : public QMainWindow {
     void CreateEditMenu();
     // The Options menu, the one-step action and the Info page's summary.
     void CreateMakeCalculatorFiles();
-    // The run of both Makes into folder, with the options chosen and a
-    // progress dialog; with calcwrap, then wraps each level text written.
-    // Shows what it did in the summary.
+    // Starts the run of both Makes into folder, with the options chosen and
+    // a progress dialog; with calcwrap, then wraps each level text written.
     void MakeInto(const std::string& folder, const std::string* calcwrap);
+    // Once the run has ended: shows what it did in the summary.
+    void MakeEnded();
     // Ctrl+S saves the page in front: the batch file on the Batch page,
     // the report elsewhere.
     void UpdateSaveShortcut();
@@ -134,6 +147,9 @@ class TForm1 : public QMainWindow {
     void ListHandedFilesWhenFree();
 
     std::vector<std::string> HandedFiles_;                // waiting for the run to end
+    std::unique_ptr<MakeJob> Job_;                        // the Make running, if any
+    std::unique_ptr<vcl::TProgress> Progress_;            // its progress dialog
+    std::function<void()> EnableControls_;                // after it, as before it
     std::unique_ptr<caisson::LevelConverter> Converter_;  // the last Make's record
     std::string SummaryFolder_;                           // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;

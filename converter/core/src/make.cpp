@@ -1,6 +1,8 @@
 #include "caisson/make.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "caisson/batch.h"
@@ -125,29 +127,45 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     const auto wrapping = goOn(MakeStep::Wrapping);
     WrapLimits limits;
     limits.cancel = request.cancel;
-    const bool together =
-        request.concurrentWraps > 1 && !request.progress && !request.cancel && !request.runWrap;
+    // Each calcwrap is announced before it starts, in file order, one
+    // announcement at a time however many run together; once one is refused
+    // no later calcwrap starts.
+    std::mutex announcing;
+    std::condition_variable announced;
+    std::size_t nextToAnnounce = 0;
+    bool stopped = false;
+    const auto mayStart = [&](std::size_t i) {
+        std::unique_lock lock(announcing);
+        announced.wait(lock, [&] { return nextToAnnounce == i; });
+        stopped = stopped || !wrapping(i, numbers.size());
+        ++nextToAnnounce;
+        lock.unlock();
+        announced.notify_all();
+        return !stopped;
+    };
     WorkAhead<WrapOutcome> wraps(
         numbers.size(),
         [&](std::size_t i) {
+            if (!mayStart(i)) {
+                WrapOutcome outcome;
+                outcome.cancelled = true;
+                return outcome;
+            }
             return request.runWrap
                        ? request.runWrap(*request.calcwrap, numbers[i], request.folder, limits)
                        : WrapLevelText(*request.calcwrap, numbers[i], request.folder, limits);
         },
-        together ? request.concurrentWraps : 0);
+        request.concurrentWraps > 1 ? request.concurrentWraps : 0);
+    // Every outcome is taken, in file order: after a cancel, a calcwrap that
+    // had already made its file is reported all the same.
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const std::size_t n = numbers[i];
-        if (!wrapping(record.wraps.size(), numbers.size())) {
-            record.cancelled = true;
-            break;
-        }
         WrapOutcome outcome = wraps.Take(i);
         if (outcome.cancelled) {
             // Not a failure of calcwrap's: the user stopped the run.
             record.cancelled = true;
-            break;
+            continue;
         }
-        record.wraps.push_back({n, std::move(outcome)});
+        record.wraps.push_back({numbers[i], std::move(outcome)});
         AddLines(report, record.wraps.back().outcome.message);
     }
     return record;

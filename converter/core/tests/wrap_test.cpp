@@ -430,6 +430,60 @@ TEST(Wrap, CalcwrapsRunTogetherReportInOrder) {
                      "no room", "5 bytes written to crates03.89y"}));
 }
 
+// A Make that is watched and can be cancelled (the window's) runs its
+// calcwraps together too: each is announced before it starts, in file
+// order, and one refused starts no later one; those made before it are
+// reported. The first calcwrap waits for the second to start, so it fails
+// when they run one by one.
+TEST(Wrap, CalcwrapsRunTogetherAnnouncedInOrder) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+    TempDir bin, sets, dest;
+    WriteProgram(bin / "calcwrap",
+                 "#!/bin/sh\n"
+                 ": > \"started-$4\"\n"
+                 "if [ \"$4\" = crates00 ]; then\n"
+                 "  i=0\n"
+                 "  while [ ! -e started-crates01 ] && [ $i -lt 1000 ]; do\n"
+                 "    sleep 0.01; i=$((i + 1))\n"
+                 "  done\n"
+                 "  [ -e started-crates01 ] || { echo 'ran alone' >&2; exit 1; }\n"
+                 "fi\n" +
+                     std::string(kWrites));
+    MakeRequest request;
+    for (const char* name : {"a.slc", "b.slc", "c.slc", "d.slc"}) {
+        WriteFile(sets / name, testing::Collection(1, 2));
+        request.entries.push_back(sets / name);
+    }
+    request.folder = dest.path();
+    request.calcwrap = bin / "calcwrap";
+    request.concurrentWraps = 2;
+    const std::atomic<bool> cancel{false};
+    request.cancel = &cancel;
+    std::vector<std::size_t> announced;
+    std::atomic<int> atOnce{0};
+    bool overlapped = false;
+    request.progress = [&](MakeStep step, std::size_t done, std::size_t) {
+        if (step != MakeStep::Wrapping) return true;
+        overlapped = overlapped || ++atOnce > 1;
+        announced.push_back(done);
+        --atOnce;
+        return done < 3;
+    };
+    TStringList report;
+    const MakeRecord made = MakeFiles(request, report);
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(announced, (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(made.cancelled);
+    ASSERT_EQ(made.wraps.size(), 3u);
+    for (const CalculatorFile& wrap : made.wraps)
+        EXPECT_TRUE(wrap.outcome.ok) << wrap.outcome.message;
+    EXPECT_FALSE(Exists(dest / "started-crates03"));
+    const Lines lines = report.lines();
+    EXPECT_EQ(Lines(lines.begin() + 5, lines.end()),
+              (Lines{"5 bytes written to crates00.89y", "5 bytes written to crates01.89y",
+                     "5 bytes written to crates02.89y"}));
+}
+
 // A termination signal during a Make that runs calcwraps together ends every
 // running calcwrap's group, not only the first.
 TEST(Wrap, ATerminationSignalEndsEveryRunningCalcwrap) {

@@ -6,8 +6,10 @@
 // apart from waiting for a core on a busy machine. Prints milliseconds:
 //
 //   stall_bench generate FOLDER   writes large-levels.slc (12 levels of
-//                                 2048 x 2048, 48 MB) and tiny-levels.slc
-//                                 (64 MiB of 2.3 million tiny levels)
+//                                 2048 x 2048, 48 MB), tiny-levels.slc
+//                                 (64 MiB of 2.3 million tiny levels) and
+//                                 make/c000.slc to make/c255.slc (64 KB of
+//                                 small levels each)
 //   stall_bench select FILE       Open FILE, wait until its entry is read,
 //                                 select it, wait for its pictures, scroll
 //                                 the grid to the end, step through the
@@ -16,6 +18,12 @@
 //                                 on its command line: the time to the
 //                                 window's first turn of its event loop,
 //                                 then the stalls until every entry is read
+//   stall_bench make [--split] OUT FILE...
+//                                 Open FILE..., wait until they are read,
+//                                 then Make calculator files into OUT (an
+//                                 empty folder; calcwrap beside the program
+//                                 or on the PATH): the Make's time and the
+//                                 stalls until its summary is shown
 //
 // bench/window-stalls.sh runs them all.
 
@@ -32,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -100,6 +109,28 @@ void WriteTinyLevels(const std::string& path) {
     }
     out << tail;
     std::printf("%s: %zu levels, %zu bytes\n", path.c_str(), count, size);
+}
+
+// Levels of 12 x 10 in a collection of just under 64 KiB, so that it
+// converts without split mode; the collection's number in its title.
+void WriteSmallCollection(const std::string& path, int number) {
+    std::string text = "<?xml version=\"1.0\"?>\r\n<SokobanLevels>\r\n  <Title>Collection " +
+                       std::to_string(number) + "</Title>\r\n  <LevelCollection>\r\n";
+    const std::string tail = "  </LevelCollection>\r\n</SokobanLevels>\r\n";
+    for (int level = 1;; ++level) {
+        std::string body = "    <Level Id=\"" + std::to_string(level) + "\">\r\n";
+        for (int r = 0; r < 10; ++r) {
+            std::string row = r == 0 || r == 9 ? "############" : "#          #";
+            if (r == 2) row[static_cast<std::size_t>(2 + level % 8)] = '@';
+            if (r == 5) row[static_cast<std::size_t>(3 + (level + number) % 6)] = '$';
+            if (r == 7) row[static_cast<std::size_t>(2 + (level * 3) % 8)] = '.';
+            body += "      <L>" + row + "</L>\r\n";
+        }
+        body += "    </Level>\r\n";
+        if (text.size() + body.size() + tail.size() > 65000) break;
+        text += body;
+    }
+    std::ofstream(path, std::ios::binary) << text << tail;
 }
 
 // The CPU time of the calling thread.
@@ -260,6 +291,43 @@ int Select(int argc, char* argv[], const std::string& file) {
     return 0;
 }
 
+int Make(int argc, char* argv[]) {
+    int first = 2;
+    const bool split = argc > first && std::strcmp(argv[first], "--split") == 0;
+    if (split) ++first;
+    const std::string out = argv[first++];
+    std::vector<std::string> files(argv + first, argv + argc);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    vcl::seam::Enable();
+    StartUp();
+    vcl::Application.CreateForm(Form1);
+    vcl::Application.CreateForm(AboutBox);
+    Form1->show();
+    QApplication::processEvents();
+    Form1->SplitLargeCollections1->setChecked(split);
+    Heartbeat heartbeat;
+    heartbeat.Start();
+    Phase(
+        heartbeat, "open and read the summaries",
+        [&] {
+            vcl::seam::AnswerOpen(files);
+            Form1->ToolButton1->click();
+        },
+        EntriesRead);
+    // Done once the summary is shown and the controls are back.
+    Phase(
+        heartbeat, "make calculator files",
+        [&] {
+            vcl::seam::AnswerFolder(out);
+            Form1->ToolButton7->click();
+        },
+        [] { return Form1->Summary1->isVisible() && Form1->PageControl1->isEnabled(); });
+    std::printf("  %s\n", qPrintable(Form1->SummaryText1->text().section('\n', 0, 1)));
+    vcl::Application.DestroyForms();
+    return 0;
+}
+
 int Start(int argc, char* argv[]) {
     std::vector<char*> arguments{argv[0]};
     for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
@@ -294,10 +362,20 @@ int main(int argc, char* argv[]) {
     if (argc >= 3 && std::strcmp(argv[1], "generate") == 0) {
         WriteLargeLevels(std::string(argv[2]) + "/large-levels.slc");
         WriteTinyLevels(std::string(argv[2]) + "/tiny-levels.slc");
+        const std::string make = std::string(argv[2]) + "/make";
+        std::filesystem::create_directory(make);
+        for (int i = 0; i < 256; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/c%03d.slc", i);
+            WriteSmallCollection(make + name, i);
+        }
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "select") == 0) return Select(argc, argv, argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(argc, argv);
-    std::fprintf(stderr, "usage: stall_bench generate FOLDER | select FILE | start FILE...\n");
+    if (argc >= 4 && std::strcmp(argv[1], "make") == 0) return Make(argc, argv);
+    std::fprintf(stderr,
+                 "usage: stall_bench generate FOLDER | select FILE | start FILE... | "
+                 "make [--split] OUT FILE...\n");
     return 2;
 }

@@ -75,12 +75,20 @@ inline void DestroyForms() {
     }
 }
 
-// Clicks a toolbar button as a user would; it must be enabled.
+// Waits until the Make that runs on its own thread has ended and the
+// window has shown what it did.
+inline void WaitUntilMade() {
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Making(), 60000);
+}
+
+// Clicks a toolbar button as a user would; it must be enabled. A Make it
+// starts has ended when it returns.
 inline void Click(const char* name) {
     auto* button = Form1->findChild<QToolButton*>(name);
     QVERIFY2(button, name);
     QVERIFY2(button->isEnabled(), name);
     button->click();
+    WaitUntilMade();
 }
 
 // The collections in the file list, in list order.

@@ -83,6 +83,7 @@ void Reach(Way way, const QString& target) {
             Click(qPrintable(target));
             break;
     }
+    WaitUntilMade();
 }
 
 }  // namespace
@@ -429,18 +430,32 @@ void TestDesktop::splitAndPlaceSurviveRestart() {
     }
 }
 
-// Files handed over by a later start wait while a run has the list, then
-// are listed and shown on the Files page.
+// Files handed over by a later start wait while a Make runs (its calcwrap
+// waits for the test), then are listed and shown on the Files page once it
+// has ended.
 void TestDesktop::handedFilesWaitForTheRun() {
-    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
-    Form1->PageControl1->setEnabled(false);  // as during a run
+    TempFolder bin, source, destination;
+    WriteFile(Path(bin) + "/calcwrap",
+              "#!/bin/sh\n: > started\nwhile [ ! -e go ]; do /bin/sleep 0.01; done\n");
+    std::filesystem::permissions(Path(bin) + "/calcwrap", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    qputenv("PATH", QByteArray::fromStdString(Path(bin)));
+    WriteFile(Path(source) + "/one.slc", Collection(1, 1));
+    Open({Path(source) + "/one.slc"});
+    vcl::seam::AnswerFolder(Path(destination));
+    Form1->ToolButton7->click();
+    QTRY_VERIFY(caisson::testing::Exists(Path(destination) + "/started"));
+    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
     Form1->ListHandedFiles({"/c/one.slc", "/c/two.slc"});
-    QTest::qWait(400);
-    QCOMPARE(Form1->ListBox1->count(), 0);
-    Form1->PageControl1->setEnabled(true);
-    QTRY_COMPARE(Entries(), (std::vector<std::string>{"/c/one.slc", "/c/two.slc"}));
+    QTest::qWait(100);
+    QCOMPARE(Form1->ListBox1->count(), 1);
+    WriteFile(Path(destination) + "/go", "");
+    WaitUntilMade();
+    QCOMPARE(Entries(),
+             (std::vector<std::string>{Path(source) + "/one.slc", "/c/one.slc", "/c/two.slc"}));
     QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
-    QCOMPARE(Form1->ListBox1->currentRow(), 0);
+    QCOMPARE(Form1->ListBox1->currentRow(), 1);
 }
 
 // Open folder hands the folder of the last Make to xdg-open as a file: URL

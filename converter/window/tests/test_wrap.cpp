@@ -2,10 +2,12 @@
 // menu item, split mode, cancelling, the summary, and Batch Make after a
 // Make that skipped entries.
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -29,6 +31,10 @@ class TestWrap : public QObject {
     void cancel();
     void noCalcwrapFound();
     void windowTakesEventsWhileCalcwrapRuns();
+    void windowIsFreeDuringAMake();
+    void cancelEndsEveryRunningCalcwrap();
+    void closingDuringAMake_data();
+    void closingDuringAMake();
     void tooManyLevelTextsRefused();
     void shortcutIsNoStandardKey();
     void failedWrapShownAsFailure();
@@ -71,6 +77,48 @@ struct Sets {
             paths.push_back(dir.path() + "/" + name);
     }
 };
+
+// A calcwrap of the test's own, in a folder that becomes the whole PATH
+// while it lives: it marks its start with started-NAME (in the folder it
+// runs in), then runs body, where $4 is NAME.
+class FakeCalcwrap {
+  public:
+    explicit FakeCalcwrap(const std::string& body) : path_(qgetenv("PATH")) {
+        const std::string program = bin_.path() + "/calcwrap";
+        WriteFile(program, "#!/bin/sh\n: > \"started-$4\"\n" + body);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(bin_.path()));
+    }
+    ~FakeCalcwrap() { qputenv("PATH", path_); }
+    FakeCalcwrap(const FakeCalcwrap&) = delete;
+    FakeCalcwrap& operator=(const FakeCalcwrap&) = delete;
+
+  private:
+    TempFolder bin_;
+    QByteArray path_;
+};
+
+// Waits up to 10 s for the file go beside it, then makes NAME.89y and
+// says so as calcwrap does.
+const char* const kWaitsForGo =
+    "i=0\n"
+    "while [ ! -e go ] && [ $i -lt 1000 ]; do /bin/sleep 0.01; i=$((i + 1)); done\n"
+    "[ -e go ] || { echo 'never let go' >&2; exit 1; }\n"
+    "printf made > \"$4.89y\"\n"
+    "echo \"4 bytes written to $4.89y\"\n";
+
+std::vector<std::string> CalculatorFilesIn(const std::string& folder) {
+    std::vector<std::string> names = FilesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".89y"); });
+    return names;
+}
+
+// Starts Make calculator files into folder and returns at once, as a click
+// does.
+void StartMakingInto(const std::string& folder) {
+    vcl::seam::AnswerFolder(folder);
+    Form1->ToolButton7->click();
+}
 
 }  // namespace
 
@@ -127,6 +175,7 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     QVERIFY(Form1->SplitLargeCollections1->isChecked());
     vcl::seam::AnswerFolder(sets.out);
     Form1->MakeCalculatorFiles1->trigger();
+    WaitUntilMade();
     QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
     QVERIFY2(Summary().startsWith(QString("3 level texts written to %1.\n3 calculator files made.\n"
                                           "3 collections hold characters the game does not "
@@ -240,6 +289,96 @@ void TestWrap::windowTakesEventsWhileCalcwrapRuns() {
                                 "Cancelled: what was written before stays; nothing is "
                                 "half-written.")
                             .arg(QString::fromStdString(sets.out)));
+}
+
+// While calcwrap runs, the window's thread is the window's: the click
+// returns, the run's controls stay disabled, a timer fires; the calcwraps
+// wait for the test to let them go, which it can only do from there.
+void TestWrap::windowIsFreeDuringAMake() {
+    const FakeCalcwrap calcwrap(kWaitsForGo);
+    Sets sets;
+    Open({sets.paths[0], sets.paths[2]});
+    StartMakingInto(sets.out);
+    QVERIFY(Form1->Making());
+    QTRY_VERIFY(caisson::testing::Exists(sets.out + "/started-crates00"));
+    for (QWidget* control : std::initializer_list<QWidget*>{Form1->ListBox1, Form1->ToolButton7,
+                                                            Form1->ToolButton1, Form1->MainMenu1})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    for (QAction* action : {Form1->MakeCalculatorFiles1, Form1->Undo1, Form1->Quit1})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    bool fired = false;
+    QTimer::singleShot(10, [&fired] { fired = true; });
+    QTRY_VERIFY(fired);
+    QVERIFY(Form1->Making());
+    WriteFile(sets.out + "/go", "");
+    WaitUntilMade();
+    QCOMPARE(CalculatorFilesIn(sets.out),
+             (std::vector<std::string>{"crates00.89y", "crates01.89y"}));
+    QVERIFY2(Summary().contains("\n2 calculator files made.\n"), qPrintable(Summary()));
+    QVERIFY(Form1->ListBox1->isEnabled() && Form1->MakeCalculatorFiles1->isEnabled());
+}
+
+// Cancel while several calcwraps run together ends every one of them, and
+// the run says it was cancelled.
+void TestWrap::cancelEndsEveryRunningCalcwrap() {
+    const FakeCalcwrap calcwrap(kWaitsForGo);
+    Sets sets;
+    Open({sets.paths[0], sets.paths[2], sets.paths[0]});
+    StartMakingInto(sets.out);
+    QTRY_VERIFY(caisson::testing::Exists(sets.out + "/started-crates00"));
+    vcl::seam::CancelWhileWaiting();
+    WaitUntilMade();
+    WriteFile(sets.out + "/go", "");
+    QTest::qWait(100);  // a calcwrap left running would make its file now
+    QCOMPARE(CalculatorFilesIn(sets.out), std::vector<std::string>{});
+    QVERIFY2(Summary().contains("\n0 calculator files made.\n") &&
+                 Summary().endsWith("Cancelled: what was written before stays; nothing is "
+                                    "half-written."),
+             qPrintable(Summary()));
+    QVERIFY(Text(Form1->Memo1).find("TotalLevels") != std::string::npos);
+}
+
+void TestWrap::closingDuringAMake_data() {
+    QTest::addColumn<bool>("destroy");  // the window deleted, not only closed
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+// Closing the window while a Make runs cancels it and waits for it: no
+// calcwrap is left running (each would make its file 5 s on) and every
+// level text written is whole.
+void TestWrap::closingDuringAMake() {
+    QFETCH(bool, destroy);
+    const FakeCalcwrap calcwrap(
+        "i=0\n"
+        "while [ ! -e go ] && [ $i -lt 500 ]; do /bin/sleep 0.01; i=$((i + 1)); done\n"
+        "printf made > \"$4.89y\"\n"
+        "echo \"4 bytes written to $4.89y\"\n");
+    Sets sets;
+    Open({sets.paths[0], sets.paths[2]});
+    // Closed from the window's events once the first calcwrap runs.
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closed || !caisson::testing::Exists(sets.out + "/started-crates00")) return;
+        closed = true;
+        if (destroy)
+            vcl::Application.DestroyForms();
+        else
+            Form1->close();
+    });
+    closer.start(10);
+    StartMakingInto(sets.out);
+    QTRY_VERIFY(closed);
+    if (!destroy) {
+        QVERIFY(!Form1->isVisible());
+        WaitUntilMade();
+    }
+    WriteFile(sets.out + "/go", "");
+    QTest::qWait(100);  // a calcwrap left running would make its file now
+    QCOMPARE(CalculatorFilesIn(sets.out), std::vector<std::string>{});
+    QCOMPARE(ReadFile(sets.out + "/crates00.txt"), LevelText(3, 2));
+    QCOMPARE(ReadFile(sets.out + "/crates01.txt"), LevelText(2, 2));
 }
 
 void TestWrap::noCalcwrapFound() {

@@ -28,7 +28,8 @@ enum class MakeStep {
 
 // Called before each step with the steps of that kind done and in all;
 // returning false cancels the run before that step. It may be called from
-// whichever thread runs the Make.
+// whichever thread runs the Make, and for calcwrap from the threads that
+// run calcwraps together; never twice at once, and always in step order.
 using MakeProgress = std::function<bool(MakeStep step, std::size_t done, std::size_t total)>;
 
 struct MakeRequest {
@@ -47,14 +48,13 @@ struct MakeRequest {
     MakeProgress progress;
     // Set from another thread, it ends the running calcwrap and the run.
     const std::atomic<bool>* cancel = nullptr;
-    // How many calcwraps may run at once. More than one only for a run that
-    // nothing watches or cancels step by step (no progress, cancel or
-    // runWrap), as caisson-cli's: a calcwrap started ahead could be neither
-    // announced nor called back. No more run at once than the machine has
-    // cores, nor than four. The report keeps the order of the files.
+    // How many calcwraps may run at once: no more than the machine has
+    // cores, nor than four. Each is announced to progress before it starts,
+    // in file order; the report keeps the order of the files, and after a
+    // cancel it still names every calculator file made.
     std::size_t concurrentWraps = 1;
-    // How one calcwrap is run and waited for: WrapLevelText by default. The
-    // window waits for it with its events flowing.
+    // How one calcwrap is run and waited for: WrapLevelText by default.
+    // With concurrentWraps, called from several threads at once.
     std::function<WrapOutcome(const std::string& calcwrap, std::size_t fileNumber,
                               const std::string& folder, const WrapLimits& limits)>
         runWrap;

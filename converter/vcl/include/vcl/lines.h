@@ -3,6 +3,7 @@
 // caisson::TStrings, so that the converter core reads and fills them
 // directly.
 
+#include <QByteArrayList>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -47,6 +48,8 @@ class TMemoStrings final : public caisson::TStrings {
     std::size_t Count() const override;
     std::string Get(std::size_t index) const override;
     void Add(std::string_view line) override;
+    // Adds lines in one edit: the memo is laid out once.
+    void AddLines(const QByteArrayList& lines);
     void Clear() override;
     std::string Text() const override;
 
