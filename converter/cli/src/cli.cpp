@@ -6,6 +6,7 @@
 
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
+#include "caisson/limits.h"
 #include "caisson/make.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
@@ -17,45 +18,145 @@ namespace caisson {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
+// Who has an option: every program, caisson-cli only (it starts calcwrap),
+// or a program with calcwrap built in only.
+enum class Has { All, Cli, BuiltInWrap };
 
-constexpr const char* kHelp =
-    "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n"
-    "crates01.txt, ... in the folder DEST, one per COLLECTION in the order given,\n"
-    "and prints one report line per collection and the total.\n"
-    "\n"
-    "  -b BATCHFILE  also write the batch file of calcwrap commands, one per\n"
-    "                level text written; its extension is forced to .bat\n"
-    "  --split       judge each collection by its level text: one that does not\n"
-    "                fit a calculator variable (65512 bytes) is split between\n"
-    "                levels into parts, each taking the next file number\n"
-    "                (collections up to 64 MiB are read)\n"
-    "  --wrap        then run calcwrap (from caisson-cli's folder, else PATH) in\n"
-    "                DEST on each level text written: DEST gets cratesNN.89y;\n"
-    "                calcwrap's messages follow the total line\n"
-    "  --clean       first delete for good the files of an earlier run in DEST\n"
-    "                that this run does not write (cratesNN.txt, cratesNN.89y,\n"
-    "                cratesNN.9xy with NN of two or three digits), each named on\n"
-    "                standard error; without it they are named in a warning and\n"
-    "                stay\n"
-    "  -h, --help    print this help and exit\n"
-    "  --version     print the version and exit\n"
-    "  --            end of the options: every argument after it is DEST or a\n"
-    "                COLLECTION, even one that begins with -\n"
-    "Options may stand anywhere among the other arguments.\n"
-    "\n"
-    "Exit status: 0 after a complete run that skipped no collection; 1 when an\n"
-    "error ended it, when the batch file cannot be written, or when the report\n"
-    "cannot be written to standard output; 2 for a usage error, for a run that\n"
-    "would write over one of its collections, for more than 256 collections or\n"
-    "level texts, and when --wrap finds no calcwrap (nothing is written then);\n"
-    "3 after a run that skipped some collections, unreadable or oversize (each\n"
-    "is named on standard error, with why).\n";
+enum class OptionId { Batch, Split, Wrap, Clean, Calc92, Help, Version, End };
+
+struct OptionRow {
+    OptionId id;
+    const char* spelling;
+    const char* alias;     // a second spelling, or nullptr
+    const char* argument;  // the argument's name, or nullptr
+    Has has;
+    bool inUsage;
+};
+
+// The options, in the order the usage line and the help name them.
+constexpr OptionRow kOptions[] = {
+    {OptionId::Batch, "-b", nullptr, "BATCHFILE", Has::All, true},
+    {OptionId::Split, "--split", nullptr, nullptr, Has::All, true},
+    {OptionId::Wrap, "--wrap", nullptr, nullptr, Has::Cli, true},
+    {OptionId::Clean, "--clean", nullptr, nullptr, Has::Cli, true},
+    {OptionId::Calc92, "--92", nullptr, nullptr, Has::BuiltInWrap, true},
+    {OptionId::Help, "-h", "--help", nullptr, Has::All, false},
+    {OptionId::Version, "--version", nullptr, nullptr, Has::All, false},
+    {OptionId::End, "--", nullptr, nullptr, Has::All, true},
+};
+
+bool Offers(const CliProgram& program, const OptionRow& row) {
+    return row.has == Has::All || (row.has == Has::BuiltInWrap) == static_cast<bool>(program.wrap);
+}
+
+// What an option does, its lines indented to the help's second column.
+std::string OptionText(OptionId id) {
+    switch (id) {
+        case OptionId::Batch:
+            return "also write the batch file of calcwrap commands, one per\n"
+                   "level text written; its extension is forced to .bat\n";
+        case OptionId::Split:
+            return "judge each collection by its level text: one that does not\n"
+                   "fit a calculator variable (" +
+                   std::to_string(MaxLevelTextSize) +
+                   " bytes) is split between\n"
+                   "levels into parts, each taking the next file number\n"
+                   "(collections up to " +
+                   std::to_string(MaxSplitCollectionSize >> 20) + " MiB are read)\n";
+        case OptionId::Wrap:
+            return "then run calcwrap (from caisson-cli's folder, else PATH) in\n"
+                   "DEST on each level text written: DEST gets cratesNN" +
+                   std::string(TI89.extension) +
+                   ";\n"
+                   "calcwrap's messages follow the total line\n";
+        case OptionId::Clean:
+            return "first delete for good the files of an earlier run in DEST\n"
+                   "that this run does not write (cratesNN.txt, cratesNN" +
+                   std::string(TI89.extension) + ",\ncratesNN" + std::string(TI92Plus.extension) +
+                   " with NN of two or three digits), each named on\n"
+                   "standard error; without it they are named in a warning and\n"
+                   "stay\n";
+        case OptionId::Calc92:
+            return "make TI-92 Plus files (" + std::string(TI92Plus.extension) +
+                   ") instead of TI-89 ones (" + std::string(TI89.extension) + ")\n";
+        case OptionId::Help:
+            return "print this help and exit\n";
+        case OptionId::Version:
+            return "print the version and exit\n";
+        case OptionId::End:
+            return "end of the options: every argument after it is DEST or a\n"
+                   "COLLECTION, even one that begins with -\n";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string CliUsage(const CliProgram& program) {
+    std::string usage = "usage: " + program.name;
+    for (const OptionRow& row : kOptions) {
+        if (!row.inUsage || !Offers(program, row)) continue;
+        usage += " [";
+        usage += row.spelling;
+        if (row.argument) usage += std::string(" ") + row.argument;
+        usage += "]";
+    }
+    return usage + " DEST COLLECTION...\n";
+}
+
+std::string CliHelp(const CliProgram& program) {
+    std::string help =
+        "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n";
+    if (program.wrap) {
+        help +=
+            "crates01.txt, ... in the folder DEST and wraps each into the calculator file\n"
+            "crates00" +
+            std::string(TI89.extension) +
+            ", ..., as caisson-cli --wrap does, with calcwrap built in.\n";
+    } else {
+        help +=
+            "crates01.txt, ... in the folder DEST, one per COLLECTION in the order given,\n"
+            "and prints one report line per collection and the total.\n";
+    }
+    help += '\n';
+    constexpr std::size_t kColumn = 16;
+    for (const OptionRow& row : kOptions) {
+        if (!Offers(program, row)) continue;
+        std::string head = std::string("  ") + row.spelling;
+        if (row.alias) head += std::string(", ") + row.alias;
+        if (row.argument) head += std::string(" ") + row.argument;
+        head.resize(kColumn, ' ');
+        const std::string text = OptionText(row.id);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            help += (start == 0 ? head : std::string(kColumn, ' ')) +
+                    text.substr(start, end - start + 1);
+            start = end + 1;
+        }
+    }
+    help +=
+        "Options may stand anywhere among the other arguments.\n"
+        "\n"
+        "Exit status: 0 after a complete run that skipped no collection; 1 when an\n"
+        "error ended it, when the batch file cannot be written, or when the report\n"
+        "cannot be written to standard output; 2 for a usage error, for a run that\n"
+        "would write over one of its collections, for more than " +
+        std::to_string(MaxEntries) + " collections or\nlevel texts";
+    help += program.wrap ? " (nothing is written then);\n"
+                         : ", and when --wrap finds no calcwrap (nothing is written then);\n";
+    help +=
+        "3 after a run that skipped some collections, unreadable or oversize (each\n"
+        "is named on standard error, with why).\n";
+    return help;
+}
+
+namespace {
 
 struct Options {
     std::optional<std::string> batchFile;
     bool split = false;
+    const Calculator* calculator = &TI89;
     bool wrap = false;
     bool clean = false;
     std::string dest;
@@ -63,13 +164,13 @@ struct Options {
 };
 
 // A message on err: its names show their invisible characters (VisibleName).
-void Say(std::ostream& err, std::string_view message) {
-    err << "caisson-cli: " << VisibleName(message) << '\n';
+void Say(const CliProgram& program, std::ostream& err, std::string_view message) {
+    err << program.name << ": " << VisibleName(message) << '\n';
 }
 
-int UsageError(std::ostream& err, const std::string& problem) {
-    Say(err, problem);
-    err << kUsage;
+int UsageError(const CliProgram& program, std::ostream& err, const std::string& problem) {
+    Say(program, err, problem);
+    err << CliUsage(program);
     return kExitUsage;
 }
 
@@ -79,7 +180,8 @@ int UsageError(std::ostream& err, const std::string& problem) {
 // keep their bytes.
 class ReportStream final : public TStrings {
   public:
-    ReportStream(std::ostream& out, ReportTo to) : out_(out), to_(to) {}
+    ReportStream(std::ostream& out, ReportTo to, std::ostream* shown)
+        : out_(out), to_(to), shown_(shown) {}
     std::size_t Count() const override { return count_; }
     std::string Get(std::size_t) const override { return {}; }
     void Add(std::string_view line) override {
@@ -88,6 +190,7 @@ class ReportStream final : public TStrings {
         else
             out_ << line << '\n';
         out_.flush();
+        if (shown_) *shown_ << VisibleName(line) << '\n';
         ++count_;
     }
     void Clear() override {}
@@ -95,13 +198,18 @@ class ReportStream final : public TStrings {
   private:
     std::ostream& out_;
     ReportTo to_;
+    std::ostream* shown_;
     std::size_t count_ = 0;
 };
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           ReportTo reportTo) {
+           ReportTo reportTo, const CliProgram& program, std::ostream* shownOut) {
+    const auto say = [&program, &err](std::string_view message) { Say(program, err, message); };
+    const auto usageError = [&program, &err](const std::string& problem) {
+        return UsageError(program, err, problem);
+    };
     Options options;
     std::vector<std::string> operands;
     bool optionsEnded = false;
@@ -110,35 +218,51 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const std::string& arg = args[next];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             operands.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            out << kUsage << '\n' << kHelp;
-            out.flush();
-            return out ? kExitOk : kExitFailure;
-        } else if (arg == "--version") {
-            out << "caisson-cli " << Version << '\n';
-            out.flush();
-            return out ? kExitOk : kExitFailure;
-        } else if (arg == "-b") {
-            if (next + 1 >= args.size()) return UsageError(err, "option -b needs a file name");
-            options.batchFile = args[++next];
-        } else if (arg == "--split") {
-            options.split = true;
-        } else if (arg == "--wrap") {
-            options.wrap = true;
-        } else if (arg == "--clean") {
-            options.clean = true;
-        } else {
-            return UsageError(err, "unknown option " + arg);
+            continue;
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& option : kOptions) {
+            if (Offers(program, option) &&
+                (arg == option.spelling || (option.alias && arg == option.alias)))
+                row = &option;
+        }
+        if (!row) return usageError("unknown option " + arg);
+        switch (row->id) {
+            case OptionId::End:
+                optionsEnded = true;
+                break;
+            case OptionId::Help:
+                out << CliUsage(program) << '\n' << CliHelp(program);
+                out.flush();
+                return out ? kExitOk : kExitFailure;
+            case OptionId::Version:
+                out << program.name << ' ' << Version << '\n';
+                out.flush();
+                return out ? kExitOk : kExitFailure;
+            case OptionId::Batch:
+                if (next + 1 >= args.size()) return usageError("option -b needs a file name");
+                options.batchFile = args[++next];
+                break;
+            case OptionId::Split:
+                options.split = true;
+                break;
+            case OptionId::Wrap:
+                options.wrap = true;
+                break;
+            case OptionId::Clean:
+                options.clean = true;
+                break;
+            case OptionId::Calc92:
+                options.calculator = &TI92Plus;
+                break;
         }
     }
-    if (operands.empty()) return UsageError(err, "no destination folder given");
+    if (operands.empty()) return usageError("no destination folder given");
     options.dest = operands.front();
     options.collections.assign(operands.begin() + 1, operands.end());
 
     if (!IsFolder(options.dest)) {
-        return UsageError(err, options.dest + ": not an existing folder");
+        return usageError(options.dest + ": not an existing folder");
     }
 
     MakeRequest request;
@@ -146,11 +270,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     request.folder = options.dest;
     request.split = options.split;
     request.batchFile = options.batchFile;
-    if (options.wrap) {
+    if (program.wrap) {
+        // calcwrap runs inside the program, one level text after another.
+        request.calcwrap = "calcwrap";
+        request.calculatorExtension = std::string(options.calculator->extension);
+        request.runWrap = [&program, calculator = options.calculator](
+                              const std::string&, std::size_t fileNumber, const std::string& folder,
+                              const WrapLimits&) {
+            return program.wrap(*calculator, fileNumber, folder);
+        };
+    } else if (options.wrap) {
         // Without calcwrap nothing is converted.
         const CalcwrapSearch calcwrap = FindCalcwrap();
         if (calcwrap.program.empty()) {
-            Say(err, "calcwrap not found: looked in " + DescribeSearch(calcwrap));
+            say("calcwrap not found: looked in " + DescribeSearch(calcwrap));
             return kExitUsage;
         }
         request.calcwrap = calcwrap.program;
@@ -160,27 +293,27 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     // Old files beside the new ones read as part of this run.
-    request.earlierRun = [&options, &err](const std::vector<std::string>& names) {
+    request.earlierRun = [&options, &err, &say](const std::vector<std::string>& names) {
         if (options.clean) {
             // Deleted, not put in a trash: each is named.
             RemoveEarlierRunFiles(options.dest, names, options.collections, {},
-                                  [&err](const std::string& path) {
-                                      Say(err, "removed " + path + " for good");
+                                  [&err, &say](const std::string& path) {
+                                      say("removed " + path + " for good");
                                       err.flush();
                                   });
         } else {
-            Say(err, "warning: " + EarlierRunWarning(options.dest, names));
+            say("warning: " + EarlierRunWarning(options.dest, names));
             err.flush();
         }
         return true;
     };
 
-    ReportStream report(out, reportTo);
+    ReportStream report(out, reportTo, shownOut);
     MakeRecord made;
     try {
         made = MakeFiles(request, report);
     } catch (const ERunRefused& error) {
-        Say(err, error.what());
+        say(error.what());
         return kExitUsage;
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
@@ -188,27 +321,27 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     int status = kExitOk;
     if (made.complete) {
         if (const auto warning = NameClashWarning(made)) {
-            Say(err, "warning: " + *warning);
+            say("warning: " + *warning);
         }
     }
     // The collections skipped, each with why, and what --split would do.
     if (const std::vector<std::string> skipped = SkippedCollectionLines(made); !skipped.empty()) {
-        for (const std::string& line : skipped) Say(err, line);
-        if (const auto hint = SplitHint(made, SplitWouldConvert(made), "--split")) Say(err, *hint);
+        for (const std::string& line : skipped) say(line);
+        if (const auto hint = SplitHint(made, SplitWouldConvert(made), "--split")) say(*hint);
         status = kExitSkipped;
     }
     if (made.error) {
-        Say(err, made.ErrorText());
+        say(made.ErrorText());
         status = kExitFailure;
     }
     if (const std::size_t failed = made.WrapsFailed(); failed > 0) {
-        err << "caisson-cli: " << failed << " of " << made.FileNumbers().size()
+        err << program.name << ": " << failed << " of " << made.FileNumbers().size()
             << " calculator files could not be made\n";
         status = kExitFailure;
     }
     out.flush();
     if (!out) {
-        err << "caisson-cli: cannot write the report to standard output\n";
+        err << program.name << ": cannot write the report to standard output\n";
         status = kExitFailure;
     }
     return status;

@@ -1,9 +1,14 @@
 #pragma once
 // caisson-cli: the conversion run of the converter on a command line.
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "caisson/names.h"
+#include "caisson/wrap.h"
 
 namespace caisson {
 
@@ -19,10 +24,29 @@ inline constexpr int kExitSkipped = 3;
 // bytes; on a terminal they show the names as messages do (VisibleName).
 enum class ReportTo { File, Terminal };
 
-// Runs caisson-cli with args (the arguments after the program name): report
-// lines on out, usage and error messages on err, their names shown with
-// VisibleName. Returns the exit status.
+// Runs calcwrap on the level text fileNumber in folder, making calculator's
+// files, inside the program that runs the command line.
+using WrapHook = std::function<WrapOutcome(const Calculator& calculator, std::size_t fileNumber,
+                                           const std::string& folder)>;
+
+// The program that runs this command line: caisson-cli, or a program with
+// calcwrap built in (wrap set), whose every run wraps through wrap. Such a
+// program has no --wrap and no --clean but has --92 (TI-92 Plus files).
+struct CliProgram {
+    std::string name = "caisson-cli";
+    WrapHook wrap;
+};
+
+// The usage line and the help text of program, built from its options.
+std::string CliUsage(const CliProgram& program);
+std::string CliHelp(const CliProgram& program);
+
+// Runs program's command line with args (the arguments after the program
+// name): report lines on out, usage and error messages on err, their names
+// shown with VisibleName; when shownOut is given, the report also goes there
+// as a terminal shows it. Returns the exit status.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           ReportTo reportTo = ReportTo::File);
+           ReportTo reportTo = ReportTo::File, const CliProgram& program = {},
+           std::ostream* shownOut = nullptr);
 
 }  // namespace caisson

@@ -1,12 +1,16 @@
+#include "cli.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "caisson/batch.h"
+#include "caisson/limits.h"
 #include "caisson/report.h"
 #include "caisson/sysutils.h"
 #include "caisson/version.h"
@@ -443,6 +447,73 @@ TEST_F(CaissonCli, ListedCollectionsInDestAreNeverFilesOfAnEarlierRun) {
         EXPECT_EQ(ReadFile(dir / "out/crates05.txt"), NumberedLevels(5));
         EXPECT_EQ(ReadFile(dir / "out/crates07.txt"), NumberedLevels(7));
         for (const std::string& name : expected) ::unlink((dir / ("out/" + name)).c_str());
+    }
+}
+
+}  // namespace
+}  // namespace caisson
+
+namespace caisson {
+namespace {
+
+// A program with calcwrap built in runs the same command line: --92 is its
+// own, --wrap and --clean are caisson-cli's, and every run wraps through
+// its hook with the calculator asked for. Both help texts spell the limits
+// the core checks.
+TEST(CommandLine, AProgramWithCalcwrapBuiltInHasItsOwnOptionsAndWrapsThroughItsHook) {
+    caisson::testing::TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    caisson::testing::WriteFile(dir / "first.slc", caisson::testing::NumberedLevels(3));
+    struct Wrapped {
+        std::string extension;
+        std::size_t fileNumber;
+    };
+    std::vector<Wrapped> wrapped;
+    CliProgram builtIn;
+    builtIn.name = "built-in";
+    builtIn.wrap = [&wrapped](const Calculator& calculator, std::size_t fileNumber,
+                              const std::string&) {
+        wrapped.push_back({std::string(calculator.extension), fileNumber});
+        return WrapOutcome{true, "made", false, false};
+    };
+    CliProgram cli;
+
+    for (const auto& [calculatorArgs, extension] :
+         {std::pair{Args{}, TI89.extension}, std::pair{Args{"--92"}, TI92Plus.extension}}) {
+        wrapped.clear();
+        Args args = calculatorArgs;
+        args.insert(args.end(), {dir / "out", dir / "first.slc"});
+        std::ostringstream out, shown, err;
+        EXPECT_EQ(RunCli(args, out, err, ReportTo::File, builtIn, &shown), kExitOk) << err.str();
+        ASSERT_EQ(wrapped.size(), 1U);
+        EXPECT_EQ(wrapped[0].extension, extension);
+        EXPECT_EQ(wrapped[0].fileNumber, 0U);
+        EXPECT_NE(out.str(), "");
+        EXPECT_EQ(shown.str(), out.str());
+    }
+
+    for (const auto& [program, option] :
+         {std::pair{&builtIn, "--wrap"}, std::pair{&builtIn, "--clean"}, std::pair{&cli, "--92"}}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            RunCli({option, dir / "out", dir / "first.slc"}, out, err, ReportTo::File, *program),
+            kExitUsage);
+        EXPECT_EQ(err.str(),
+                  program->name + ": unknown option " + option + "\n" + CliUsage(*program));
+    }
+    EXPECT_EQ(CliUsage(builtIn),
+              "usage: built-in [-b BATCHFILE] [--split] [--92] [--] DEST COLLECTION...\n");
+    EXPECT_EQ(CliUsage(cli), kUsage);
+
+    for (const CliProgram* program : {&builtIn, &cli}) {
+        const std::string help = CliHelp(*program);
+        EXPECT_NE(help.find("(" + std::to_string(MaxLevelTextSize) + " bytes)"), std::string::npos);
+        EXPECT_NE(help.find(std::to_string(MaxSplitCollectionSize >> 20) + " MiB"),
+                  std::string::npos);
+        EXPECT_NE(help.find("more than " + std::to_string(MaxEntries) + " collections"),
+                  std::string::npos);
+        EXPECT_EQ(help.find("--92") != std::string::npos, program == &builtIn);
+        EXPECT_EQ(help.find("--clean") != std::string::npos, program == &cli);
     }
 }
 
