@@ -64,9 +64,11 @@ std::function<void()> DisableControls(QWidget* window, std::initializer_list<QWi
 // and made where it is missing, before any file moves, and when one has
 // none, none is moved. Nothing is deleted for good unless the user says so,
 // when the trash cannot take them. The core spares the listed collections,
-// as they are when each file's turn comes.
+// as they are when each file's turn comes. trashed is how many went to
+// the trash.
 bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names,
-                        const std::vector<std::string>& collections) {
+                        const std::vector<std::string>& collections, std::size_t& trashed) {
+    trashed = 0;
     enum { Remove, Keep, Cancel };
     const int answer = vcl::AskChoice(
         vcl::DisplayText(caisson::EarlierRunQuestion(folder, names)),
@@ -101,6 +103,8 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
             if (problem) {
                 if (left.empty()) why = *problem;
                 left.push_back(caisson::ExtractFileName(path));
+            } else {
+                ++trashed;
             }
             return true;
         });
@@ -247,10 +251,11 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     // The question and the trash are the window's: the job goes on once the
     // files are dealt with, or stops on Cancel.
     const std::vector<std::string> collections = request.entries;
-    Job_ = std::make_unique<MakeJob>(std::move(request),
-                                     [folder, collections](const std::vector<std::string>& names) {
-                                         return AskAboutEarlierRun(folder, names, collections);
-                                     });
+    EarlierRunTrashed_ = 0;
+    Job_ = std::make_unique<MakeJob>(
+        std::move(request), [this, folder, collections](const std::vector<std::string>& names) {
+            return AskAboutEarlierRun(folder, names, collections, EarlierRunTrashed_);
+        });
     connect(Job_.get(), &MakeJob::Step, this,
             [this](caisson::MakeStep step, std::size_t done, std::size_t total) {
                 if (!Progress_) return;
@@ -278,6 +283,8 @@ void TForm1::MakeEnded() {
         std::rethrow_exception(job->Refusal());
     }
     Converter_->LastMake = *job->Record();
+    // Only the window knows which of the files it removed went to the trash.
+    Converter_->LastMake->earlierRun.trashed = EarlierRunTrashed_;
     const caisson::MakeRecord& made = *Converter_->LastMake;
     SummaryFolder_ = made.folder;
     SummaryText1->setText(

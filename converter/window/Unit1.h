@@ -146,10 +146,11 @@ class TForm1 : public QMainWindow {
 
     void ListHandedFilesWhenFree();
 
-    std::vector<std::string> HandedFiles_;                // waiting for the run to end
-    std::unique_ptr<MakeJob> Job_;                        // the Make running, if any
-    std::unique_ptr<vcl::TProgress> Progress_;            // its progress dialog
-    std::function<void()> EnableControls_;                // after it, as before it
+    std::vector<std::string> HandedFiles_;      // waiting for the run to end
+    std::size_t EarlierRunTrashed_ = 0;         // of the Make's earlier-run files, by the window
+    std::unique_ptr<MakeJob> Job_;              // the Make running, if any
+    std::unique_ptr<vcl::TProgress> Progress_;  // its progress dialog
+    std::function<void()> EnableControls_;      // after it, as before it
     std::unique_ptr<caisson::LevelConverter> Converter_;  // the last Make's record
     std::string SummaryFolder_;                           // the folder OpenFolder1 opens
     std::unique_ptr<vcl::TListBoxStrings> ListBox1Items_;

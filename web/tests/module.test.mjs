@@ -140,15 +140,15 @@ test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
 
 test('make: the summary as the window words it, with the page\'s names', () => {
   const made = caisson.make(list, { calculator: 'ti92', folder: 'my TI', splitOption: 'Split (Options)' });
-  const kilobytes = Math.ceil(made.calculatorFiles.reduce((sum, f) => sum + f.bytes.length, 0) / 1024);
+  const kilobytes = (made.calculatorFiles.reduce((sum, f) => sum + f.bytes.length, 0) / 1024).toFixed(1);
   assert.deepEqual(made.summary, [
     '2 level texts written to my TI.',
-    '2 calculator files made.',
+    `2 calculator files made, ${kilobytes} KB in all.`,
     '1 collection holds no levels: empty.slc.',
     '1 collection holds characters the game does not know: small.slc.',
     '3 collections skipped: 2 oversize, 1 unreadable.',
     'Split (Options) would convert 1 of them.',
-    `Upload the 2 files crates02.9xy \u2026 crates04.9xy (${kilobytes} KB) with your calculator's link software.`,
+    `Upload the 2 files crates02.9xy \u2026 crates04.9xy with your calculator's link software.`,
   ]);
   assert.equal(made.summaryTellsFailure, false);
   const texts = caisson.make(list.slice(2, 3), { calculator: 'none', makeCalculatorFiles: 'Make (TI-89)' });

@@ -106,10 +106,10 @@ test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s fil
   assert.deepEqual(zipped, cliFiles(names, true));
 
   const summary = await page.evaluate(`[...document.getElementById('summary').children].map((p) => p.textContent).join('\\n')`);
-  assert.match(summary, /^5 level texts written to crates\.zip\.\n5 calculator files made\.\n/);
+  assert.match(summary, /^5 level texts written to crates\.zip\.\n5 calculator files made, \d+\.\d KB in all\.\n/);
   assert.match(summary, /1 collection holds no levels: empty\.slc\./);
   assert.match(summary, /3 collections hold characters the game does not know: large\.slc, small\.slc, odd\.slc\./);
-  assert.match(summary, /Upload the 5 files crates00\.89y … crates04\.89y \(\d+ KB\) with your calculator's link software\./);
+  assert.match(summary, /Upload the 5 files crates00\.89y … crates04\.89y with your calculator's link software\./);
   const report = await nextDownload('report.txt', () => page.evaluate(`document.getElementById('save-report').click()`));
   assert.deepEqual(fs.readFileSync(report), zipped['report.txt']);
 });

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
@@ -99,6 +101,15 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
             if (!earlier.empty() && !request.earlierRun(earlier)) {
                 record.cancelled = true;
                 return record;
+            }
+            // The folder as the answer left it.
+            for (const std::string& name : earlier) {
+                std::error_code error;
+                if (std::filesystem::exists(
+                        std::filesystem::symlink_status(JoinPath(request.folder, name), error)))
+                    record.earlierRun.kept.push_back(name);
+                else
+                    ++record.earlierRun.removed;
             }
         }
         const WriteOutcome written =

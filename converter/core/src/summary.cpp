@@ -27,27 +27,38 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 }
 
 // What to upload: the calculator files this run made, the first and the
-// last named, and their size as they are in the folder.
+// last named.
 std::string UploadLine(const MakeRecord& made, std::string_view extension) {
     std::vector<std::string> names;
-    std::uintmax_t bytes = 0;
-    for (const CalculatorFile& file : made.wraps) {
-        if (!file.outcome.ok) continue;
-        const std::string name = CalculatorFileName(file.fileNumber, extension);
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(JoinPath(made.folder, name), error);
-        if (!error) bytes += size;
-        names.push_back(name);
-    }
+    for (const CalculatorFile& file : made.wraps)
+        if (file.outcome.ok) names.push_back(CalculatorFileName(file.fileNumber, extension));
     if (names.empty()) return {};
-    // No size when the files cannot be seen from here.
-    const std::string kilobytes =
-        bytes == 0 ? std::string() : " (" + std::to_string((bytes + 1023) / 1024) + " KB)";
     const std::string files = names.size() == 1
                                   ? "the file " + names.front()
                                   : "the " + std::to_string(names.size()) + " files " +
                                         names.front() + " \u2026 " + names.back();
-    return "Upload " + files + kilobytes + " with your calculator's link software.";
+    return "Upload " + files + " with your calculator's link software.";
+}
+
+// The bytes of the calculator files this run made, as they are in the
+// folder; 0 when none can be seen from here.
+std::uintmax_t CalculatorBytes(const MakeRecord& made, std::string_view extension) {
+    std::uintmax_t bytes = 0;
+    for (const CalculatorFile& file : made.wraps) {
+        if (!file.outcome.ok) continue;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(
+            JoinPath(made.folder, CalculatorFileName(file.fileNumber, extension)), error);
+        if (!error) bytes += size;
+    }
+    return bytes;
+}
+
+// "131.4 KB", "2.3 MB".
+std::string Size(std::uintmax_t bytes) {
+    const bool mega = bytes >= 1024 * 1024;
+    const double value = static_cast<double>(bytes) / (mega ? 1024.0 * 1024.0 : 1024.0);
+    return Format("%.1f %s", value, mega ? "MB" : "KB");
 }
 
 // Up to three names, then how many more.
@@ -59,6 +70,24 @@ std::string Names(const std::vector<std::string>& names) {
 
 void AddOnce(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// What became of the files of an earlier run: those kept beside the new
+// ones by name (the first three), and how many were removed and where to.
+void AddEarlierRun(const MakeRecord& made, std::vector<std::string>& lines) {
+    const EarlierRunOutcome& earlier = made.earlierRun;
+    const auto of = [](std::size_t n) {
+        return n == 1 ? std::string("1 file of an earlier run was")
+                      : std::to_string(n) + " files of an earlier run were";
+    };
+    if (!earlier.kept.empty()) {
+        lines.push_back(of(earlier.kept.size()) + " kept beside them: " + Names(earlier.kept) +
+                        ".");
+    }
+    const std::size_t trashed = std::min(earlier.trashed, earlier.removed);
+    if (trashed > 0) lines.push_back(of(trashed) + " moved to the trash.");
+    if (earlier.removed > trashed)
+        lines.push_back(of(earlier.removed - trashed) + " deleted for good.");
 }
 
 // The collections converted that the user may not have meant as they are:
@@ -181,12 +210,16 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
         const std::size_t failed = made.WrapsFailed();
         std::string line =
             Count(made.wraps.size() - failed, "calculator file", "calculator files") + " made";
+        if (const std::uintmax_t bytes = CalculatorBytes(made, words.calculatorExtension);
+            bytes > 0)
+            line += ", " + Size(bytes) + " in all";
         if (failed > 0)
             line +=
                 "; " + std::to_string(failed) + " failed (calcwrap's messages are in the report)";
         lines.push_back(line + ".");
         AddFailedWraps(made, words.calculatorExtension, lines);
     }
+    AddEarlierRun(made, lines);
     AddEntryNotes(made, lines);
     const std::size_t oversize = made.Count(EntryOutcome::Oversize);
     const std::size_t unreadable = made.Count(EntryOutcome::Unreadable);

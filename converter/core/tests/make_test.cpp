@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "caisson/batch.h"
 #include "caisson/conversion.h"
+#include "caisson/earlier_run.h"
 #include "caisson/report.h"
 #include "caisson/split.h"
 #include "caisson/summary.h"
@@ -291,6 +293,115 @@ TEST(MakeSummary, NamesThreeCollectionsThenHowManyMore) {
         EXPECT_EQ(lines[1], (c.count == 1 ? std::string("1 collection holds")
                                           : std::to_string(c.count) + " collections hold") +
                                 " characters the game does not know: " + c.names + ".");
+    }
+}
+
+// The summary says what became of the files of an earlier run, as the folder
+// shows them once the question was answered: those kept by name, those
+// removed by number and where to.
+TEST(MakeSummary, SaysWhatBecameOfTheFilesOfAnEarlierRun) {
+    const Lines earlier{"crates01.txt", "crates02.txt", "crates03.89y", "crates04.txt"};
+    struct Case {
+        const char* name;
+        Lines removed;        // by the answer
+        std::size_t trashed;  // of those, as the front end tells it
+        Lines said;           // the summary's lines after the first
+    };
+    const Case cases[] = {
+        {"kept",
+         {},
+         0,
+         {"4 files of an earlier run were kept beside them: crates01.txt, crates02.txt, "
+          "crates03.89y and 1 more."}},
+        {"deleted", earlier, 0, {"4 files of an earlier run were deleted for good."}},
+        {"to the trash", earlier, 4, {"4 files of an earlier run were moved to the trash."}},
+        {"one left after the trash",
+         {"crates01.txt", "crates02.txt", "crates03.89y"},
+         3,
+         {"1 file of an earlier run was kept beside them: crates04.txt.",
+          "3 files of an earlier run were moved to the trash."}},
+        {"some in the trash, the rest deleted",
+         earlier,
+         1,
+         {"1 file of an earlier run was moved to the trash.",
+          "3 files of an earlier run were deleted for good."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::mkdir((dir / "out").c_str(), 0755);
+        for (const std::string& name : earlier) WriteFile(dir / ("out/" + name), "old");
+        WriteFile(dir / "a.slc", caisson::testing::Collection(1, 3));
+        MakeRequest request;
+        request.folder = dir / "out";
+        request.entries = {dir / "a.slc"};
+        request.earlierRun = [&](const Lines& names) {
+            EXPECT_EQ(names, earlier);
+            RemoveEarlierRunFiles(request.folder, c.removed, request.entries);
+            return true;
+        };
+        TStringList report;
+        MakeRecord made = MakeFiles(request, report);
+        ASSERT_TRUE(made.complete);
+        made.earlierRun.trashed = c.trashed;
+        // What the record keeps is what the folder holds beside the new file.
+        std::set<std::string> left = FolderNames(dir / "out");
+        left.erase("crates00.txt");
+        EXPECT_EQ(std::set<std::string>(made.earlierRun.kept.begin(), made.earlierRun.kept.end()),
+                  left);
+        const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "1 level text written to out.");
+        Lines said;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(said),
+                     [](const std::string& line) {
+                         return line.find(" of an earlier run ") != std::string::npos;
+                     });
+        EXPECT_EQ(said, c.said);
+    }
+}
+
+// The line of the calculator files made gives their size together, read in
+// the folder: none when they cannot be read there.
+TEST(MakeSummary, GivesTheSizeOfTheCalculatorFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> sizes;  // 0: made but not in the folder
+        bool lastFailed;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"one", {100}, false, "1 calculator file made, 0.1 KB in all."},
+        {"two", {1024, 1536}, false, "2 calculator files made, 2.5 KB in all."},
+        {"only those made count",
+         {2048, 4096},
+         true,
+         "1 calculator file made, 2.0 KB in all; 1 failed (calcwrap's messages are in the "
+         "report)."},
+        {"over a megabyte",
+         {1024 * 1024, 512 * 1024},
+         false,
+         "2 calculator files made, 1.5 MB in all."},
+        {"not in the folder", {0, 0}, false, "2 calculator files made."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeRecord made;
+        made.folder = dir.path();
+        made.wrapped = true;
+        for (std::size_t n = 0; n < c.sizes.size(); ++n) {
+            CalculatorFile file;
+            file.fileNumber = n;
+            file.outcome.ok = !(c.lastFailed && n + 1 == c.sizes.size());
+            file.outcome.message = "calcwrap said no";
+            made.wraps.push_back(file);
+            if (c.sizes[n] > 0)
+                WriteFile(dir / CalculatorFileName(n), std::string(c.sizes[n], 'x'));
+        }
+        const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], c.line);
     }
 }
 

@@ -59,6 +59,15 @@ std::string Text(QPlainTextEdit* memo) {
     return vcl::TMemoStrings(memo).Text();
 }
 
+// The size of the calculator files in folder together, as the summary
+// gives it: "2.4 KB".
+QString CalculatorFilesSize(const std::string& folder) {
+    std::uintmax_t bytes = 0;
+    for (const std::string& name : FilesIn(folder))
+        if (name.ends_with(".89y")) bytes += std::filesystem::file_size(folder + "/" + name);
+    return QString("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
+}
+
 QString Summary() {
     return Form1->SummaryText1->text();
 }
@@ -150,19 +159,15 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
                  size0 + " bytes written to crates00.89y\r\n" + size2 +
                  " bytes written to crates02.89y\r\n");
     QVERIFY(Form1->Summary1->isVisible());
-    const auto kilobytes = (std::filesystem::file_size(sets.out + "/crates00.89y") +
-                            std::filesystem::file_size(sets.out + "/crates02.89y") + 1023) /
-                           1024;
     QCOMPARE(Summary(),
              QString("2 level texts written to %1.\n"
-                     "2 calculator files made.\n"
+                     "2 calculator files made, %2 in all.\n"
                      "2 collections hold characters the game does not know: a.slc, c.slc.\n"
                      "1 collection skipped: 1 oversize.\n"
                      "Split large collections (Options menu) would convert the oversize one.\n"
-                     "Upload the 2 files crates00.89y \u2026 crates02.89y (%2 KB) with your "
+                     "Upload the 2 files crates00.89y \u2026 crates02.89y with your "
                      "calculator's link software.")
-                 .arg(QString::fromStdString(sets.out))
-                 .arg(kilobytes));
+                 .arg(QString::fromStdString(sets.out), CalculatorFilesSize(sets.out)));
 
     // Batch Make after it: no line for the skipped entry, the others keep
     // their numbers.
@@ -177,22 +182,25 @@ void TestWrap::makesLevelTextsAndCalculatorFiles() {
     Form1->MakeCalculatorFiles1->trigger();
     WaitUntilMade();
     QCOMPARE(FilesIn(sets.out).size(), std::size_t{6});
-    QVERIFY2(Summary().startsWith(QString("3 level texts written to %1.\n3 calculator files made.\n"
-                                          "3 collections hold characters the game does not "
-                                          "know: a.slc, big.slc, c.slc.\n"
-                                          "Upload the 3 files crates00.89y \u2026 crates02.89y (")
-                                      .arg(QString::fromStdString(sets.out))),
-             qPrintable(Summary()));
+    QCOMPARE(Summary(),
+             QString("3 level texts written to %1.\n3 calculator files made, %2 in all.\n"
+                     "3 collections hold characters the game does not "
+                     "know: a.slc, big.slc, c.slc.\n"
+                     "Upload the 3 files crates00.89y \u2026 crates02.89y with your "
+                     "calculator's link software.")
+                 .arg(QString::fromStdString(sets.out), CalculatorFilesSize(sets.out)));
     Click("ToolButton4");
     QCOMPARE(Text(Form1->Memo2).size(),
              3 * std::string("calcwrap -89 DAT crates00.txt crates00\r\n").size());
 
     // The Make of the Files page tells what it did too; the calculator
-    // files of the Make before it stay.
+    // files of the Make before it stay, and it says so.
     vcl::seam::AnswerFolder(sets.out);
     vcl::seam::AnswerChoice(1);
     Click("ToolButton6");
     QCOMPARE(Summary(), QString("3 level texts written to %1.\n"
+                                "3 files of an earlier run were kept beside them: crates00.89y, "
+                                "crates01.89y, crates02.89y.\n"
                                 "3 collections hold characters the game does not know: a.slc, "
                                 "big.slc, c.slc.\n"
                                 "Make calculator files (File menu) also makes the files to upload.")
@@ -234,7 +242,7 @@ void TestWrap::cancel_data() {
     QTest::newRow("while wrapping")
         << false << 5 << std::vector<std::string>{"crates00.89y", "crates00.txt", "crates01.txt"}
         << QString(
-               "2 level texts written to %1.\n1 calculator file made.\n"
+               "2 level texts written to %1.\n1 calculator file made, %2 in all.\n"
                "2 collections hold characters the game does not know: a.slc, c.slc.\n"
                "Cancelled: what was written before stays; nothing is half-written.");
 }
@@ -251,7 +259,9 @@ void TestWrap::cancel() {
     vcl::seam::CancelProgressAt(static_cast<std::size_t>(cancelAt));
     Click("ToolButton7");
     QCOMPARE(FilesIn(sets.out), files);
-    QCOMPARE(Summary(), summary.arg(QString::fromStdString(sets.out)));
+    QCOMPARE(Summary(), summary.contains("%2") ? summary.arg(QString::fromStdString(sets.out),
+                                                             CalculatorFilesSize(sets.out))
+                                               : summary.arg(QString::fromStdString(sets.out)));
     QCOMPARE(Text(Form1->Memo1).find("TotalLevels") != std::string::npos, cancelAt == 5);
     QVERIFY(Form1->PageControl1->isEnabled());
     QVERIFY(Form1->MakeCalculatorFiles1->isEnabled() && Form1->Quit1->isEnabled());
@@ -314,7 +324,9 @@ void TestWrap::windowIsFreeDuringAMake() {
     WaitUntilMade();
     QCOMPARE(CalculatorFilesIn(sets.out),
              (std::vector<std::string>{"crates00.89y", "crates01.89y"}));
-    QVERIFY2(Summary().contains("\n2 calculator files made.\n"), qPrintable(Summary()));
+    QVERIFY2(Summary().contains("\n2 calculator files made, " + CalculatorFilesSize(sets.out) +
+                                " in all.\n"),
+             qPrintable(Summary()));
     QVERIFY(Form1->ListBox1->isEnabled() && Form1->MakeCalculatorFiles1->isEnabled());
 }
 
@@ -439,9 +451,10 @@ void TestWrap::failedWrapShownAsFailure() {
     const QColor usual = Form1->SummaryText1->palette().color(QPalette::ToolTipText);
     vcl::seam::AnswerFolder(sets.out);
     Click("ToolButton7");
-    QVERIFY2(Summary().contains(QRegularExpression(
-                 "\n1 calculator file made; 1 failed \\(calcwrap's messages are in the report\\)."
-                 "\ncrates00.89y not made: ERROR: cannot [^\n]*crates00.89y\n")),
+    QVERIFY2(Summary().contains(
+                 QRegularExpression("\n1 calculator file made, [0-9.]+ KB in all; 1 failed "
+                                    "\\(calcwrap's messages are in the report\\)."
+                                    "\ncrates00.89y not made: ERROR: cannot [^\n]*crates00.89y\n")),
              qPrintable(Summary()));
     QVERIFY2(!Summary().contains("Upload"), qPrintable(Summary()));
     QCOMPARE(Form1->SummaryText1->palette().color(QPalette::ToolTipText), QColor(0xa0, 0x16, 0x16));
@@ -549,6 +562,32 @@ void TestWrap::earlierRunQuestion() {
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     QCOMPARE(FilesIn(sets.out), expected);
+    // The summary tells the folder as it is: the files of the earlier run
+    // still there by name, or how many went and where.
+    QStringList told;
+    for (const QString& line : Summary().split('\n'))
+        if (line.contains(" of an earlier run ")) told << line;
+    QStringList kept;
+    for (const std::string& name : FilesIn(sets.out))
+        if (std::find(earlier.begin(), earlier.end(), name) != earlier.end() &&
+            !(calcwrap && name == "crates00.89y"))
+            kept << QString::fromStdString(name);
+    const QString asked = calcwrap ? "3 files" : "4 files";
+    QStringList tell;
+    if (cancelled) {
+    } else if (!kept.isEmpty()) {
+        const QString names = kept.size() > 3 ? QStringList(kept.mid(0, 3)).join(", ") +
+                                                    QString(" and %1 more").arg(kept.size() - 3)
+                                              : kept.join(", ");
+        tell << QString("%1 files of an earlier run were kept beside them: %2.")
+                    .arg(kept.size())
+                    .arg(names);
+    } else if (trash != 2) {
+        tell << asked + " of an earlier run were moved to the trash.";
+    } else {
+        tell << asked + " of an earlier run were deleted for good.";
+    }
+    QCOMPARE(told, tell);
     if (removed && trash != 2) {
         // In the trash, where a wrong answer can be undone.
         QVERIFY2(std::filesystem::is_directory(dataHome + "/Trash/files"),

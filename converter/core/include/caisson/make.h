@@ -72,6 +72,17 @@ struct MakeRequest {
     std::function<void()> afterPlan;
 };
 
+// What became of the files of an earlier run that a Make was asked about:
+// those still in the folder once the question was answered are kept, the
+// others removed; trashed says how many of these went to the desktop's
+// trash (the front end that put them there tells it), the rest are gone for
+// good.
+struct EarlierRunOutcome {
+    std::vector<std::string> kept;
+    std::size_t removed = 0;
+    std::size_t trashed = 0;
+};
+
 struct MakeRecord {
     std::string folder;
     Plan plan;                    // what the run decided
@@ -81,6 +92,7 @@ struct MakeRecord {
     std::exception_ptr error;     // what ended the run, when something did
     bool wrapped = false;         // calcwrap was run
     std::vector<CalculatorFile> wraps;
+    EarlierRunOutcome earlierRun;  // empty when there were none, or no question
 
     bool split() const { return plan.split; }
     // The file numbers of the level texts written, rising.
