@@ -9,44 +9,6 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
-// Length of the well-formed UTF-8 sequence at the start of s, 0 if there is
-// none (overlong forms, surrogates and values above U+10FFFF are ill-formed).
-std::size_t SequenceLength(std::string_view s, char32_t& codePoint) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t b = byte(i);
-        const std::uint8_t lo = i == 1 ? low : 0x80;
-        const std::uint8_t hi = i == 1 ? high : 0xBF;
-        if (b < lo || b > hi) return 0;
-        codePoint = (codePoint << 6) | (b & 0x3F);
-    }
-    return length;
-}
-
 bool KeptByTextWidgets(char32_t c) {
     if (c < 0x20) return c == '\t';
     return c != 0x7F && c != 0x2028 && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1;
@@ -78,7 +40,7 @@ QString BytesToText(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         char32_t c = 0;
-        const std::size_t length = SequenceLength(bytes.substr(i), c);
+        const std::size_t length = caisson::Utf8SequenceAt(bytes.substr(i), c);
         if (length == 0 || !KeptByTextWidgets(c)) {
             const std::size_t escaped = length == 0 ? 1 : length;
             for (std::size_t k = 0; k < escaped; ++k) {

@@ -163,8 +163,8 @@ int StatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
-bool StillRuns(pid_t pid) {
-    for (int look = 0; look < 100; ++look) {
+bool StillRuns(pid_t pid, std::chrono::milliseconds grace) {
+    for (long look = 0; look < grace.count() / 10; ++look) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(stat, line)) return false;

@@ -7,43 +7,6 @@ namespace caisson {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of s and its code
-// point; 0 when there is none (overlong forms, surrogates and values past
-// U+10FFFF are ill-formed).
-std::size_t SequenceAt(std::string_view s, char32_t& codePoint) {
-    const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t b = byte(i);
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
-        codePoint = (codePoint << 6) | (b & 0x3F);
-    }
-    return length;
-}
-
 struct Range {
     char32_t first, last;
 };
@@ -88,6 +51,40 @@ void AppendEscape(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::size_t Utf8SequenceAt(std::string_view s, char32_t& codePoint) {
+    const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+    const std::uint8_t lead = byte(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const std::uint8_t b = byte(i);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
+        codePoint = (codePoint << 6) | (b & 0x3F);
+    }
+    return length;
+}
+
 std::vector<NamePiece> VisiblePieces(std::string_view name) {
     std::vector<NamePiece> pieces;
     std::size_t i = 0;
@@ -101,7 +98,7 @@ std::vector<NamePiece> VisiblePieces(std::string_view name) {
     };
     while (i < name.size()) {
         char32_t c = 0;
-        std::size_t length = SequenceAt(name.substr(i), c);
+        std::size_t length = Utf8SequenceAt(name.substr(i), c);
         const bool hidden =
             length > 0 && (IsHidden(c) || (c == '\\' && ReadsAsEscape(name.substr(i))));
         if (length == 0) length = 1;

@@ -22,12 +22,14 @@
 #include "testing/collections.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
+#include "testing/run_program.h"
 
 namespace caisson {
 namespace {
 
 using testing::Exists;
 using testing::ReadFile;
+using testing::ReadPids;
 using testing::TempDir;
 using testing::TextFromChildWithFileLimit;
 using testing::WriteFile;
@@ -57,27 +59,10 @@ bool AppearsIn(const std::string& path) {
     return Exists(path);
 }
 
-std::vector<pid_t> ReadPids(const std::string& path) {
-    std::istringstream words(ReadFile(path));
-    std::vector<pid_t> pids;
-    for (pid_t pid; words >> pid;) pids.push_back(pid);
-    return pids;
-}
-
-// Whether pid names a process that has not ended; one that ended and is not
-// yet reaped (a zombie) has. Waits a while for a killed one to be gone.
+// Whether pid names a process that has not ended; a killed one gets a
+// while to be gone.
 bool StillRuns(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        const std::size_t paren = line.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= line.size()) return false;
-        const char state = line[paren + 2];
-        if (state == 'Z' || state == 'X') return false;
-        ::usleep(10'000);
-    }
-    return true;
+    return testing::StillRuns(pid, std::chrono::seconds(10));
 }
 
 TEST(Wrap, MessageLeavesOutTheBanner) {

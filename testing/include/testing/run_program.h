@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 int StatusOf(int waitStatus);
 
 // Whether pid names a process that has not ended (one that ended and is not
-// yet reaped has). A process that was just signalled gets a second to go.
-bool StillRuns(pid_t pid);
+// yet reaped has). A process that was just signalled gets grace (a second
+// unless told) to go.
+bool StillRuns(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(1));
 
 // The process ids written in the file at path, separated by white space.
 std::vector<pid_t> ReadPids(const std::string& path);

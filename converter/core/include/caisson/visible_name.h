@@ -30,11 +30,17 @@
 // path's) stays as it is, so the escapes are never ambiguous: the name's
 // bytes can always be read back from what is shown.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace caisson {
+
+// Length of the well-formed UTF-8 sequence at the start of s (not empty)
+// and its code point in codePoint; 0 when there is none (overlong forms,
+// surrogates and values past U+10FFFF are ill-formed).
+std::size_t Utf8SequenceAt(std::string_view s, char32_t& codePoint);
 
 // name with each of the characters above written as its escape.
 std::string VisibleName(std::string_view name);
