@@ -10,6 +10,7 @@
   const ui = {
     open: $('open'), input: $('open-input'), list: $('list'), empty: $('empty'), total: $('total'),
     moveUp: $('move-up'), moveDown: $('move-down'), remove: $('remove'), clear: $('clear'),
+    undo: $('undo'), redo: $('redo'),
     split: $('split'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
     status: $('status'), levelsAbout: $('levels-about'), pictures: $('pictures'),
     summary: $('summary'), report: $('report'), batch: $('batch'),
@@ -117,6 +118,7 @@
     // summaries are a preview's in either mode.
     held = plan;
     renderList();
+    keepTogetherIn(ui.list);
     renderReport();
   }
 
@@ -179,6 +181,7 @@
     ui.moveDown.disabled = !has || selected === entries.length - 1 || busy;
     ui.remove.disabled = !has || busy;
     ui.clear.disabled = entries.length === 0 || busy;
+    updateUndoButtons();
     ui.make.disabled = busy;
     ui.make.setAttribute('aria-busy', String(busy));
   }
@@ -200,31 +203,101 @@
 
   function move(from, to) {
     if (busy || from < 0 || to < 0 || from >= entries.length || to >= entries.length || from === to) return;
+    const before = listState();
     const [entry] = entries.splice(from, 1);
     entries.splice(to, 0, entry);
     selected = to;
     replan();
     ui.list.children[to].scrollIntoView({ block: 'nearest' });
+    edited(`Move ${shownName(entry.name)}`, before);
   }
 
   function removeSelected() {
     if (busy || selected < 0) return;
+    const before = listState();
     const [removed] = entries.splice(selected, 1);
-    converter.call('forget', [removed.id]);
     const next = Math.min(selected, entries.length - 1);
     selected = -1;
     replan();
     select(next);
     if (entries.length === 0) showLevels();
+    edited(`Remove ${shownName(removed.name)}`, before);
   }
 
   function clearList() {
-    if (busy) return;
-    converter.call('forget', entries.map((e) => e.id));
+    if (busy || entries.length === 0) return;
+    const before = listState();
     entries = [];
     selected = -1;
     replan();
     showLevels();
+    edited('Clear', before);
+  }
+
+  // ---- Undo and redo of the list's edits ----
+
+  // Each edit of the list (add, remove, clear, move) keeps the list as it
+  // was and as it became, the same entries in their order, with the
+  // selection of each: undo and redo give the list back and plan it anew
+  // from the summaries kept, reading nothing. The worker keeps an entry's
+  // bytes while the list or an edit still holds the entry.
+  const MOST_EDITS = 100;
+  const edits = { done: [], undone: [] };
+  const heldByWorker = new Set(); // ids whose bytes the converter keeps
+
+  const listState = () => ({ entries: entries.slice(), selected });
+
+  function edited(label, before, after = listState()) {
+    edits.done.push({ label, before, after });
+    if (edits.done.length > MOST_EDITS) edits.done.shift();
+    edits.undone = [];
+    forgetUnheld();
+    updateUndoButtons();
+  }
+
+  function forgetUnheld() {
+    const held = new Set(entries.map((e) => e.id));
+    for (const edit of [...edits.done, ...edits.undone]) {
+      for (const e of edit.before.entries) held.add(e.id);
+      for (const e of edit.after.entries) held.add(e.id);
+    }
+    const gone = [...heldByWorker].filter((id) => !held.has(id));
+    if (gone.length === 0) return;
+    for (const id of gone) heldByWorker.delete(id);
+    converter.call('forget', gone);
+  }
+
+  function restoreList(state) {
+    entries = state.entries.slice();
+    selected = -1;
+    replan();
+    if (entries.length) select(state.selected >= 0 ? state.selected : 0);
+    else showLevels();
+  }
+
+  function undo() {
+    if (busy || edits.done.length === 0) return;
+    const edit = edits.done.pop();
+    edits.undone.push(edit);
+    restoreList(edit.before);
+    setStatus(`Undone: ${edit.label}.`);
+  }
+
+  function redo() {
+    if (busy || edits.undone.length === 0) return;
+    const edit = edits.undone.pop();
+    edits.done.push(edit);
+    restoreList(edit.after);
+    setStatus(`Redone: ${edit.label}.`);
+  }
+
+  function updateUndoButtons() {
+    const last = edits.done.at(-1);
+    const next = edits.undone.at(-1);
+    ui.undo.disabled = !last || busy;
+    ui.redo.disabled = !next || busy;
+    ui.undo.title = last ? `Undo ${last.label} (Ctrl+Z)` : 'Undo (Ctrl+Z)';
+    ui.redo.title = next ? `Redo ${next.label} (Ctrl+Shift+Z)` : 'Redo (Ctrl+Shift+Z)';
   }
 
   // Reads the files' bytes (null for one that cannot be read) and adds them.
@@ -255,10 +328,14 @@
       return;
     }
     const first = entries.length;
+    const before = listState();
     entries.push(...read);
-    setStatus(`Added ${read.length === 1 ? shownName(read[0].name) : `${read.length} collections`}.`);
+    for (const e of read) heldByWorker.add(e.id);
+    const added = read.length === 1 ? shownName(read[0].name) : `${read.length} collections`;
+    setStatus(`Added ${added}.`);
     selected = -1;
     replan();
+    edited(`Add ${added}`, before, { entries: entries.slice(), selected: first });
     // The first added selected, its pictures drawn, in a task of its own,
     // unless something else has been selected meanwhile.
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -431,6 +508,19 @@
   ui.moveDown.addEventListener('click', () => move(selected, selected + 1));
   ui.remove.addEventListener('click', removeSelected);
   ui.clear.addEventListener('click', clearList);
+  ui.undo.addEventListener('click', undo);
+  ui.redo.addEventListener('click', redo);
+  // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, from anywhere in the page
+  // but a dialog (Cmd on a Mac).
+  document.addEventListener('keydown', (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+    if (ui.levelDialog.open || ui.askDialog.open) return;
+    const key = event.key.toLowerCase();
+    if (key === 'z' && !event.shiftKey) undo();
+    else if ((key === 'z' && event.shiftKey) || (key === 'y' && !event.shiftKey)) redo();
+    else return;
+    event.preventDefault();
+  });
   ui.split.addEventListener('change', () => { if (caisson) replan(); });
 
   // ---- Pictures ----
@@ -804,9 +894,17 @@
   }
 
   // Writes each file whole: a writable stream replaces the file only when
-  // it is closed, so an error leaves the earlier file as it was.
-  async function writeInto(folder, files) {
-    for (const file of files) {
+  // it is closed, so an error leaves the earlier file as it was. Closing
+  // one is the slow part (the browser moves it into place and checks it, in
+  // its own process), so several are written at once; saved(n) is told as
+  // each is in place. After an error no other file is begun, those begun
+  // are finished, and the first error is thrown.
+  const WRITES_AT_ONCE = 8;
+  async function writeInto(folder, files, saved) {
+    let next = 0;
+    let done = 0;
+    let failure = null;
+    const writeOne = async (file) => {
       const handle = await folder.getFileHandle(file.name, { create: true });
       const writable = await handle.createWritable();
       try {
@@ -814,9 +912,53 @@
         await writable.close();
       } catch (error) {
         await writable.abort().catch(() => {});
-        throw new Error(`${file.name} could not be written: ${error.message}`);
+        throw error;
       }
+    };
+    await Promise.all(Array.from({ length: Math.min(WRITES_AT_ONCE, files.length) }, async () => {
+      for (let i = next++; i < files.length && !failure; i = next++) {
+        try {
+          await writeOne(files[i]);
+          saved(++done);
+        } catch (error) {
+          failure = failure || new Error(`${files[i].name} could not be written: ${error.message}`);
+        }
+      }
+    }));
+    if (failure) throw failure;
+  }
+
+  // The folder picked last, where the picker starts the next time; kept in
+  // the page's own storage (IndexedDB) where the browser allows it.
+  let lastFolder = null;
+  function folderStore(mode, act) {
+    return new Promise((resolve, reject) => {
+      const opening = indexedDB.open('caisson', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('folders');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const db = opening.result;
+        const transaction = db.transaction('folders', mode);
+        const request = act(transaction.objectStore('folders'));
+        transaction.oncomplete = () => { db.close(); resolve(request.result); };
+        transaction.onerror = transaction.onabort = () => { db.close(); reject(transaction.error); };
+      };
+    });
+  }
+  async function pickFolder() {
+    const options = { id: 'caisson', mode: 'readwrite' };
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker(lastFolder ? { ...options, startIn: lastFolder } : options);
+    } catch (error) {
+      // A last folder that is gone is no place to start.
+      if (error.name === 'AbortError' || !lastFolder) throw error;
+      lastFolder = null;
+      folder = await window.showDirectoryPicker(options);
     }
+    lastFolder = folder;
+    folderStore('readwrite', (store) => store.put(folder, 'last')).catch(() => {});
+    return folder;
   }
 
   async function namesIn(folder) {
@@ -861,7 +1003,7 @@
     let folder = null;
     if (savesToFolder()) {
       try {
-        folder = await window.showDirectoryPicker({ id: 'caisson', mode: 'readwrite' });
+        folder = await pickFolder();
       } catch (error) {
         if (error.name !== 'AbortError') setStatus(`No folder: ${error.message}`, true);
         return;
@@ -906,11 +1048,17 @@
           if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
           if (answer === 0) for (const name of earlier.names) await folder.removeEntry(name);
         }
-        await writeInto(folder, files);
+        const saving = (n) => setStatus(`Saving in ${shownName(shownFolder)}: ${n} of ${files.length} saved…`);
+        saving(0);
+        performance.mark('caisson save start');
+        await writeInto(folder, files, saving);
+        performance.measure('caisson save', 'caisson save start');
         setStatus(`${files.length} ${files.length === 1 ? 'file' : 'files'} saved in ${shownFolder}.`);
       } else {
-        const zipped = await zipFiles(files);
+        performance.mark('caisson save start');
+        const zipped = await converter.zip(files);
         download(ZIP_NAME, zipped, 'application/zip');
+        performance.measure('caisson save', 'caisson save start');
         setStatus(`${ZIP_NAME} downloaded: ${files.length} ${files.length === 1 ? 'file' : 'files'}.`);
       }
       renderReport();
@@ -929,9 +1077,63 @@
 
   // ---- Report and summary ----
 
+  // A report line as lines of text that break only between its fields
+  // ("FileNum : 08 - Levels : 410 - FileName : …"), each field kept whole;
+  // a line of other words breaks between them.
+  function reportLine(line) {
+    const shown = document.createElement('span');
+    shown.className = 'line';
+    if (!/^\S+ : /.test(line)) {
+      shown.append(keepTogether(line));
+      return shown;
+    }
+    line.split(' - ').forEach((text, i) => {
+      if (i > 0) shown.append(' - ');
+      const field = document.createElement('span');
+      field.className = 'field';
+      field.textContent = text;
+      shown.append(field);
+    });
+    return shown;
+  }
+
+  // A size ("131.4 KB", "18 bytes") or a count ("1,052 levels") is never
+  // cut at its space: text with each of them in a span that keeps it whole.
+  const sizeOrCount = /\d[\d,.]*\s(?:bytes|KB|MB|GB|level texts?|levels?|calculator files?|files?|collections?)(?![\w])/g;
+  function keepTogether(text) {
+    const shown = document.createDocumentFragment();
+    let at = 0;
+    for (const found of text.matchAll(sizeOrCount)) {
+      shown.append(text.slice(at, found.index));
+      const whole = document.createElement('span');
+      whole.className = 'whole';
+      whole.textContent = found[0];
+      shown.append(whole);
+      at = found.index + found[0].length;
+    }
+    shown.append(text.slice(at));
+    return shown;
+  }
+  // The same for text already shown under root (the list's details).
+  function keepTogetherIn(root) {
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    const texts = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      sizeOrCount.lastIndex = 0;
+      if (sizeOrCount.test(node.data) && !node.parentElement.classList.contains('whole')) texts.push(node);
+    }
+    sizeOrCount.lastIndex = 0;
+    for (const node of texts) node.replaceWith(keepTogether(node.data));
+  }
+
   function renderReport() {
     const lines = made ? made.report : plan ? plan.reportLines : [];
-    ui.report.textContent = lines.map(shownName).join('\n');
+    ui.report.textContent = '';
+    ui.report.append(...lines.map((line, i) => {
+      const shown = reportLine(shownName(line));
+      if (i < lines.length - 1) shown.append('\n');
+      return shown;
+    }));
     ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
@@ -939,7 +1141,7 @@
       ui.summary.classList.toggle('failure', made.failure);
       for (const line of made.summary) {
         const p = document.createElement('p');
-        p.textContent = shownName(line);
+        p.append(keepTogether(shownName(line)));
         ui.summary.append(p);
       }
     }
@@ -980,6 +1182,10 @@
   if (!canPickFolder()) {
     ui.saveChoice.hidden = true;
     document.querySelector('input[name="save"][value="zip"]').checked = true;
+  } else {
+    folderStore('readonly', (store) => store.get('last')).then((folder) => {
+      if (folder && !lastFolder) lastFolder = folder;
+    }, () => {});
   }
   renderList();
   showLevels();
@@ -1001,9 +1207,11 @@
   // In a worker the bytes come moved from the page, and a copy of them goes
   // back, made on the worker's thread: copying on the page's thread is what
   // the worker is there to spare it.
-  function converterCalls(caisson, bytesOf, inWorker) {
+  function converterCalls(caisson, bytesOf, inWorker, zip) {
     const kept = new Map();
     return {
+      // [{name, bytes}] -> the zip's bytes
+      zip,
       // [{id, bytes}] -> [{summary, bytes}]
       summarise(list) {
         return list.map(({ id, bytes }) => {
@@ -1020,9 +1228,34 @@
     };
   }
 
+  // The zip of files ({name, bytes}, in order) made at once, as one array:
+  // in the worker, where no wait matters to the page.
+  function zipAtOnce(fflate, files) {
+    const parts = [];
+    let failure = null;
+    const zip = new fflate.Zip((error, chunk) => {
+      if (error) failure = error;
+      else parts.push(chunk);
+    });
+    for (const file of files) {
+      const deflate = new fflate.ZipDeflate(file.name, { level: 6 });
+      zip.add(deflate);
+      deflate.push(file.bytes, true);
+    }
+    zip.end();
+    if (failure) throw failure;
+    const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    parts.reduce((at, part) => (bytes.set(part, at), at + part.length), 0);
+    return bytes;
+  }
+
   function workerMain() {
     const started = createCaisson();
-    const calls = started.then((caisson) => converterCalls(caisson, () => null, true));
+    const zip = (files) => {
+      if (!self.fflate) throw new Error('the zip library is not loaded');
+      return zipAtOnce(self.fflate, files);
+    };
+    const calls = started.then((caisson) => converterCalls(caisson, () => null, true, zip));
     const buffers = (value, into) => {
       if (value instanceof Uint8Array) into.add(value.buffer);
       else if (value && typeof value === 'object') for (const v of Object.values(value)) buffers(v, into);
@@ -1043,6 +1276,7 @@
   const converter = {
     worker: null,
     ready: false,
+    zips: false,       // the worker has the zip library
     calls: new Map(),  // id -> {op, args, buffers, resolve, reject}, until answered
     nextCall: 1,
     own: null,         // the page's own calls, where no worker runs them
@@ -1050,8 +1284,11 @@
     start() {
       let url = null;
       try {
+        // The zip library too, when the page has its text (see build-web).
+        this.zips = typeof window.caissonZipLibrary === 'function';
         const source = `var _scriptDir;\nvar createCaisson = (${window.createCaisson.toString()});\n`
-          + `${converterCalls.toString()}\n(${workerMain.toString()})();\n`;
+          + (this.zips ? `(${window.caissonZipLibrary.toString()}).call(self);\n` : '')
+          + `${converterCalls.toString()}\n${zipAtOnce.toString()}\n(${workerMain.toString()})();\n`;
         url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
         this.worker = new Worker(url);
       } catch {
@@ -1113,7 +1350,7 @@
             this.own = converterCalls(caisson, (id) => {
               const entry = entries.find((e) => e.id === id);
               return entry ? entry.bytes : null;
-            }, false);
+            }, false, zipFiles);
           }
           call.resolve(await this.own[call.op](...call.args));
         } catch (error) {
@@ -1124,6 +1361,14 @@
 
     call(op, ...args) {
       return this.callMoving([], op, ...args);
+    },
+
+    // The zip of files, as a Blob: made by the worker where it has the zip
+    // library (the files' bytes move to it), else a few files per task here.
+    async zip(files) {
+      if (!this.worker || !this.zips) return zipFiles(files);
+      const buffers = new Set(files.map((f) => f.bytes.buffer));
+      return new Blob([await this.callMoving([...buffers], 'zip', files)]);
     },
 
     // A call whose buffers move to the worker (not copied, which costs the
@@ -1173,10 +1418,14 @@
       replan();
       if (waiting.length) await summarise(waiting);
       if (waiting.length) {
+        const before = listState();
         entries.push(...waiting);
+        for (const e of waiting) heldByWorker.add(e.id);
+        const added = waiting.length === 1 ? shownName(waiting[0].name) : `${waiting.length} collections`;
         replan();
         select(0);
-        setStatus(`Added ${waiting.length === 1 ? shownName(waiting[0].name) : `${waiting.length} collections`}.`);
+        edited(`Add ${added}`, before);
+        setStatus(`Added ${added}.`);
       } else if (ui.status.textContent === 'Loading the converter…') {
         setStatus('');
       }

@@ -558,3 +558,221 @@ test('where no worker starts, the page reads and makes with its own module', asy
     }
   }
 });
+
+test('undo and redo of each edit of the list, by keys and buttons; an entry put back still makes its files', async () => {
+  await openPage();
+  const state = () => page.evaluate(`({
+    names: [...document.querySelectorAll('#list li .name')].map((n) => n.textContent).join(' '),
+    numbers: [...document.querySelectorAll('#list li .number')].map((n) => n.textContent).join(' '),
+    selected: [...document.querySelectorAll('#list li')].findIndex((li) => li.getAttribute('aria-selected') === 'true'),
+    undo: document.getElementById('undo').disabled ? null : document.getElementById('undo').title,
+    redo: document.getElementById('redo').disabled ? null : document.getElementById('redo').title,
+  })`);
+  const undoKey = () => page.key('z', { code: 'KeyZ', keyCode: 90, modifiers: 2 });
+  const redoKey = () => page.key('Z', { code: 'KeyZ', keyCode: 90, modifiers: 2 | 8 });
+  const redoY = () => page.key('y', { code: 'KeyY', keyCode: 89, modifiers: 2 });
+  const click = (id) => page.evaluate(`document.getElementById('${id}').click()`);
+  assert.deepEqual(await state(), { names: '', numbers: '', selected: -1, undo: null, redo: null });
+
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'empty.slc', 'odd.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+  await page.chooseFiles('#open-input', chosen(['large.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  const all = { names: 'small.slc empty.slc odd.slc large.slc', numbers: '00 01 02 03' };
+  assert.deepEqual(await state(), { ...all, selected: 3, undo: 'Undo Add large.slc (Ctrl+Z)', redo: null });
+
+  // [what is done, the state after it]
+  const steps = [
+    [async () => { await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`); await page.key('Delete', { keyCode: 46 }); },
+      { names: 'small.slc odd.slc large.slc', numbers: '00 01 02', selected: 1, undo: 'Undo Remove empty.slc (Ctrl+Z)', redo: null }],
+    [undoKey, { ...all, selected: 1, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Remove empty.slc (Ctrl+Shift+Z)' }],
+    [redoKey, { names: 'small.slc odd.slc large.slc', numbers: '00 01 02', selected: 1, undo: 'Undo Remove empty.slc (Ctrl+Z)', redo: null }],
+    [() => click('undo'), { ...all, selected: 1, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Remove empty.slc (Ctrl+Shift+Z)' }],
+    [() => page.key('ArrowDown', { modifiers: 1 }),
+      { names: 'small.slc odd.slc empty.slc large.slc', numbers: '00 01 02 03', selected: 2, undo: 'Undo Move empty.slc (Ctrl+Z)', redo: null }],
+    [undoKey, { ...all, selected: 1, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Move empty.slc (Ctrl+Shift+Z)' }],
+    [redoY, { names: 'small.slc odd.slc empty.slc large.slc', numbers: '00 01 02 03', selected: 2, undo: 'Undo Move empty.slc (Ctrl+Z)', redo: null }],
+    [undoKey, { ...all, selected: 1, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Move empty.slc (Ctrl+Shift+Z)' }],
+    [() => click('clear'), { names: '', numbers: '', selected: -1, undo: 'Undo Clear (Ctrl+Z)', redo: null }],
+    [() => click('undo'), { ...all, selected: 1, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Clear (Ctrl+Shift+Z)' }],
+    [undoKey, { names: 'small.slc empty.slc odd.slc', numbers: '00 01 02', selected: 0, undo: 'Undo Add 3 collections (Ctrl+Z)', redo: 'Redo Add large.slc (Ctrl+Shift+Z)' }],
+    [undoKey, { names: '', numbers: '', selected: -1, undo: null, redo: 'Redo Add 3 collections (Ctrl+Shift+Z)' }],
+    [redoKey, { names: 'small.slc empty.slc odd.slc', numbers: '00 01 02', selected: 0, undo: 'Undo Add 3 collections (Ctrl+Z)', redo: 'Redo Add large.slc (Ctrl+Shift+Z)' }],
+    [() => click('redo'), { ...all, selected: 3, undo: 'Undo Add large.slc (Ctrl+Z)', redo: 'Redo Clear (Ctrl+Shift+Z)' }],
+  ];
+  for (const [i, [act, after]] of steps.entries()) {
+    await act();
+    assert.deepEqual(await state(), after, `step ${i + 1}`);
+  }
+  // The levels shown are the selected entry's.
+  await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
+  assert.match(await page.evaluate(`document.getElementById('levels-about').textContent`), /^odd\.slc: /);
+
+  // Every collection put back by undo still has its bytes for Make: removed
+  // (and its bytes let go of where no edit holds it any more) it would be
+  // unreadable.
+  await page.evaluate(`document.querySelector('#list li:nth-child(1)').click()`);
+  await page.key('Delete', { keyCode: 46 });
+  await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
+  await page.key('Delete', { keyCode: 46 });
+  await undoKey();
+  await undoKey();
+  assert.equal((await state()).names, all.names);
+  await page.evaluate(`document.getElementById('split').click()`);
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  await page.evaluate(`document.getElementById('extras').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  assert.deepEqual(zipped, cliFiles(['small.slc', 'empty.slc', 'odd.slc', 'large.slc'], true));
+});
+
+// Where each piece of text in root breaks into lines: the texts (pieces of
+// its text content, split by splitter) that run over more than one line.
+// The box is tried at each width from 120 px to 400 px.
+const brokenPieces = (selector, splitter) => page.evaluate(`(() => {
+  const root = document.querySelector(${JSON.stringify(selector)});
+  const texts = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node);
+  const whole = texts.map((t) => t.data).join('');
+  // A range over whole's characters from start to end.
+  const at = (offset) => {
+    for (const t of texts) {
+      if (offset <= t.data.length) return [t, offset];
+      offset -= t.data.length;
+    }
+    return [texts.at(-1), texts.at(-1).data.length];
+  };
+  const pieces = (${splitter})(whole);
+  const broken = new Set();
+  for (let width = 120; width <= 400; width += 3) {
+    root.style.width = width + 'px';
+    for (const [start, end] of pieces) {
+      const range = document.createRange();
+      range.setStart(...at(start));
+      range.setEnd(...at(end));
+      const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) broken.add(whole.slice(start, end));
+    }
+  }
+  root.style.width = '';
+  return [...broken];
+})()`);
+
+test('report lines break only between fields; sizes and names stay whole in the summary', async () => {
+  await openPage();
+  const long = 'ACollectionWhoseNameRunsOnWellPastTheWidthOfTheInfoColumnAndOn.slc';
+  fs.writeFileSync(path.join(inFolder, long), collections['empty.slc']);
+  try {
+    await page.chooseFiles('#open-input', chosen(['large.slc', long, 'small.slc']));
+    await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+    await page.evaluate(`document.getElementById('split').click()`);
+    await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+    await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+    await page.waitFor(`!document.getElementById('summary').hidden`);
+
+    // Each field of each report line ("FileNum : 00", "Levels : 1052", ...).
+    // and each size of the other lines ("65547 bytes written to …").
+    const fields = `(text) => {
+      const found = [];
+      let at = 0;
+      for (const line of text.split('\\n')) {
+        if (/^\\S+ : /.test(line)) {
+          let field = at;
+          for (const part of line.split(' - ')) { found.push([field, field + part.length]); field += part.length + 3; }
+        } else {
+          for (const m of line.matchAll(/\\d+ bytes/g)) found.push([at + m.index, at + m.index + m[0].length]);
+        }
+        at += line.length + 1;
+      }
+      return found;
+    }`;
+    const report = await page.evaluate(`document.getElementById('report').textContent`);
+    assert.match(report, /FileName : large\.slc - PART 1\/2\n/);
+    assert.deepEqual(await brokenPieces('#report', fields), []);
+
+    // Each size or count in the summary ("12.3 KB", "5 files").
+    const sizes = `(text) => [...text.matchAll(/\\d[\\d,.]* (?:bytes|KB|MB|files|calculator files|level texts)/g)]
+      .map((m) => [m.index, m.index + m[0].length])`;
+    const summary = await page.evaluate(`document.getElementById('summary').textContent`);
+    assert.match(summary, /\d+\.\d KB/);
+    assert.deepEqual(await brokenPieces('#summary', sizes), []);
+    // The long name breaks instead of running out of the box.
+    assert.ok(summary.includes(long), summary);
+    assert.ok(await page.evaluate(`(() => {
+      const box = document.getElementById('summary');
+      return box.scrollWidth <= box.clientWidth;
+    })()`), 'the summary runs out of its box');
+  } finally {
+    fs.rmSync(path.join(inFolder, long));
+  }
+});
+
+test('saving into a picked folder tells how many files are saved, and the picker starts in the last folder', async () => {
+  const server = await serve(path.join(webDir, 'site'));
+  try {
+    // The picker of the browser's private storage: it records how it was
+    // asked and picks the folder 'saved' there.
+    const stand = `(() => {
+      window.pickerOptions = [];
+      window.showDirectoryPicker = async (options) => {
+        window.pickerOptions.push(options);
+        const root = await navigator.storage.getDirectory();
+        return root.getDirectoryHandle('saved', { create: true });
+      };
+      window.statuses = [];
+      addEventListener('DOMContentLoaded', () => new MutationObserver(() => {
+        window.statuses.push(document.getElementById('status').textContent);
+      }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true }));
+    })()`;
+    const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: stand });
+    try {
+      await page.goto(server.url);
+      await page.waitFor('document.documentElement.dataset.ready === "true"');
+      const names = ['small.slc', 'large.slc', 'odd.slc', 'many.slc'];
+      await page.chooseFiles('#open-input', chosen(names));
+      await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+      await page.evaluate(`document.getElementById('split').click()`);
+      await page.evaluate(`document.getElementById('extras').click()`);
+      const make = async () => {
+        await page.evaluate(`window.statuses = []; document.getElementById('make').click()`);
+        await page.waitFor(`document.getElementById('status').textContent.endsWith('saved in saved.')`);
+      };
+      await make();
+      const expected = cliFiles(names, true);
+      const count = Object.keys(expected).length;
+      const saving = (await page.evaluate('window.statuses')).filter((s) => s.startsWith('Saving'));
+      assert.deepEqual(saving, Array.from({ length: count + 1 }, (_, n) => `Saving in saved: ${n} of ${count} saved…`));
+      assert.equal(await page.evaluate(`document.getElementById('status').textContent`), `${count} files saved in saved.`);
+      const picked = await page.evaluate(`(async () => {
+        const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('saved');
+        const files = {};
+        for await (const [name, handle] of folder.entries()) files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+        return files;
+      })()`);
+      assert.deepEqual(Object.fromEntries(Object.entries(picked).sort(([a], [b]) => (a < b ? -1 : 1)).map(([n, b]) => [n, Buffer.from(b)])), expected);
+
+      // The next pick starts in the folder picked last, also after the page
+      // is opened again.
+      const startsIn = () => page.evaluate(`(async () => {
+        const options = window.pickerOptions.at(-1);
+        const last = await (await navigator.storage.getDirectory()).getDirectoryHandle('saved');
+        return [options.id, options.mode, !!options.startIn && await options.startIn.isSameEntry(last)];
+      })()`);
+      assert.equal(await page.evaluate('window.pickerOptions[0].startIn'), undefined);
+      await make();
+      assert.deepEqual(await startsIn(), ['caisson', 'readwrite', true], 'the second pick');
+      await page.goto(server.url);
+      await page.waitFor('document.documentElement.dataset.ready === "true"');
+      await page.chooseFiles('#open-input', chosen(['small.slc']));
+      await page.waitFor(`document.querySelectorAll('#list li').length === 1`);
+      await page.evaluate(`document.querySelector('input[name="save"][value="folder"]').click()`);
+      await page.evaluate(`document.getElementById('make').click()`);
+      await page.waitFor(`document.getElementById('ask-dialog').open || document.getElementById('status').textContent.includes('saved in')`);
+      assert.deepEqual(await startsIn(), ['caisson', 'readwrite', true], 'the first pick after opening the page again');
+    } finally {
+      await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    }
+  } finally {
+    await server.close();
+  }
+});
