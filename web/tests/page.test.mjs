@@ -87,7 +87,7 @@ test('the list as the plan gives it, split mode, and a zip of caisson-cli\'s fil
   assert.match(first[1][2], /^fits  ·  3 levels · \d+ bytes  ·  unknown characters$/);
   assert.equal(first[2][2], 'no levels  ·  18 bytes');
   assert.match(first[3][2], /^fits  ·  2 levels · .*  ·  unknown characters$/);
-  assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('#list li .fit.warning')).color`), 'rgb(194, 94, 0)');
+  assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('#list li .fit.warning')).color`), 'rgb(158, 74, 0)');
 
   await page.evaluate(`document.getElementById('split').click()`);
   const split = await listed();
@@ -504,7 +504,7 @@ const countPosts = `(() => {
   };
 })()`;
 
-test('each collection is read once, in the worker: removing, moving and split mode plan from what was read', async () => {
+test('each collection is read once, in the worker: removing, moving and split mode plan from what was read; the zip is made there', async () => {
   const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countPosts });
   try {
     await openPage();
@@ -513,19 +513,21 @@ test('each collection is read once, in the worker: removing, moving and split mo
     const names = ['large.slc', 'small.slc', 'empty.slc', 'odd.slc'];
     await page.chooseFiles('#open-input', chosen(names));
     await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
-    const posts = () => page.evaluate('({ summarise: window.caissonPosts.summarise || 0, make: window.caissonPosts.make || 0 })');
-    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
+    const posts = () => page.evaluate(`({ summarise: window.caissonPosts.summarise || 0, make: window.caissonPosts.make || 0,
+      zip: window.caissonPosts.zip || 0 })`);
+    assert.deepEqual(await posts(), { summarise: 4, make: 0, zip: 0 });
     await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
     await page.key('Delete', { keyCode: 46 });
     await page.key('ArrowUp', { modifiers: 1 });
     await page.evaluate(`document.getElementById('split').click()`);
     assert.deepEqual((await listed()).map((e) => [e[0], e[1], e[2].split('  ·  ')[0]]),
       [['00-01', 'large.slc', 'fits in 2 parts'], ['02', 'odd.slc', 'fits'], ['03', 'small.slc', 'fits']]);
-    assert.deepEqual(await posts(), { summarise: 4, make: 0 });
+    assert.deepEqual(await posts(), { summarise: 4, make: 0, zip: 0 });
     await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
     const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
     assert.deepEqual(Object.keys(zipped).filter((n) => n.endsWith('.89y')), ['crates00.89y', 'crates01.89y', 'crates02.89y', 'crates03.89y']);
-    assert.deepEqual(await posts(), { summarise: 4, make: 1 });
+    // The zip is made in the worker too.
+    assert.deepEqual(await posts(), { summarise: 4, make: 1, zip: 1 });
   } finally {
     await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
   }
@@ -774,5 +776,71 @@ test('saving into a picked folder tells how many files are saved, and the picker
     }
   } finally {
     await server.close();
+  }
+});
+
+// Every piece of text the page shows whose colour is below 4.5:1 against
+// what lies behind it (backgrounds blended up to the page's own), with its
+// colour, background and ratio. Disabled controls are left out, as the
+// contrast rule leaves them out.
+const lowContrast = () => page.evaluate(`(() => {
+  const rgba = (text) => {
+    const [r, g, b, a = 1] = text.match(/[\\d.]+/g).map(Number);
+    return [r, g, b, a];
+  };
+  const over = ([r, g, b, a], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)];
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const behind = (element) => {
+    const layers = [];
+    for (let e = element; e; e = e.parentElement) layers.push(rgba(getComputedStyle(e).backgroundColor));
+    let colour = rgba(getComputedStyle(document.documentElement).backgroundColor).slice(0, 3);
+    for (const layer of layers.reverse()) colour = over(layer, colour);
+    return colour;
+  };
+  const low = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!node.data.trim() || element.closest(':disabled, .visually-hidden, .skip') || element.getClientRects().length === 0) continue;
+    const style = getComputedStyle(element);
+    if (style.visibility !== 'visible') continue;
+    const back = behind(element);
+    const fore = over(rgba(style.color), back);
+    const [l1, l2] = [luminance(fore), luminance(back)].sort((a, b) => b - a);
+    const ratio = (l1 + 0.05) / (l2 + 0.05);
+    if (ratio < 4.5) low.push(node.data.trim().slice(0, 40) + ': ' + style.color + ' on rgb(' + back.map(Math.round).join(', ') + '), ' + ratio.toFixed(2) + ':1');
+  }
+  return [...new Set(low)];
+})()`);
+
+test('every text has a contrast of at least 4.5:1, in the light and the dark theme, each entry selected or not', async () => {
+  try {
+    for (const scheme of ['light', 'dark']) {
+      await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-color-scheme', value: scheme }] });
+      await openPage();
+      // Each kind of entry: fits, oversize, no levels, unknown characters, unreadable.
+      await page.chooseFiles('#open-input', [...chosen(['small.slc', 'large.slc', 'empty.slc', 'odd.slc']), path.join(inFolder, 'gone.slc')]);
+      await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
+      assert.equal(await page.evaluate(`document.querySelectorAll('#list .fit.fits, #list .fit.warning, #list .fit.bad, #list .notes').length > 4`), true);
+      const low = [];
+      for (let n = 1; n <= 5; n++) {
+        await page.evaluate(`document.querySelector('#list li:nth-child(${n})').click()`);
+        low.push(...await lowContrast());
+      }
+      // A Make's summary, a failed one's, and an error in the status line.
+      await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+      await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+      await page.waitFor(`!document.getElementById('summary').hidden`);
+      low.push(...await lowContrast());
+      await page.evaluate(`document.getElementById('summary').classList.add('failure');
+        document.getElementById('status').classList.add('error')`);
+      low.push(...await lowContrast());
+      assert.deepEqual([...new Set(low)], [], `${scheme} theme`);
+    }
+  } finally {
+    await page.send('Emulation.setEmulatedMedia', { features: [] });
   }
 });
