@@ -100,6 +100,23 @@
     return shown;
   };
 
+  // One number format for the page: toLocaleString makes one for each
+  // call, which for a picture per level is a long task. The first number
+  // formatted loads the browser's locale data, a long task too: it is done
+  // once the converter has started, before any collection is read.
+  let numberFormat = null;
+  const formatNumber = (n) => (numberFormat = numberFormat || new Intl.NumberFormat()).format(n);
+
+  // Resolves in a task of its own, without the wait that nested timers get.
+  const nextTask = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+
   function setStatus(text, error) {
     ui.status.textContent = text;
     ui.status.classList.toggle('error', !!error);
@@ -304,18 +321,9 @@
   async function addFiles(files) {
     if (files.length === 0) return;
     setStatus(`Reading ${files.length === 1 && caisson ? shownName(files[0].name) : `${files.length} ${files.length === 1 ? 'collection' : 'collections'}`}…`);
-    // A few files at a time: starting every read at once is one long task.
-    const read = files.map((file) => ({ id: nextId++, name: file.name, bytes: null }));
-    let next = 0;
-    await Promise.all(Array.from({ length: Math.min(8, files.length) }, async () => {
-      for (let i = next++; i < files.length; i = next++) {
-        try {
-          read[i].bytes = new Uint8Array(await files[i].arrayBuffer());
-        } catch {
-          read[i].bytes = null;
-        }
-      }
-    }));
+    // The files are read where they are summarised (in the worker): their
+    // bytes are never copied on the page's thread.
+    const read = files.map((file) => ({ id: nextId++, name: file.name, file, bytes: null }));
     if (!caisson) {
       pending.push(...read);
       setStatus('Loading the converter…');
@@ -681,7 +689,7 @@
   }
 
   function levelLabel(i) {
-    return `Level ${i + 1} of ${levelCount.toLocaleString()}`;
+    return `Level ${i + 1} of ${formatNumber(levelCount)}`;
   }
 
   function showLevels() {
@@ -1077,24 +1085,17 @@
 
   // ---- Report and summary ----
 
-  // A report line as lines of text that break only between its fields
-  // ("FileNum : 08 - Levels : 410 - FileName : …"), each field kept whole;
-  // a line of other words breaks between them.
-  function reportLine(line) {
-    const shown = document.createElement('span');
-    shown.className = 'line';
-    if (!/^\S+ : /.test(line)) {
-      shown.append(keepTogether(line));
-      return shown;
-    }
-    line.split(' - ').forEach((text, i) => {
-      if (i > 0) shown.append(' - ');
-      const field = document.createElement('span');
-      field.className = 'field';
-      field.textContent = text;
-      shown.append(field);
-    });
-    return shown;
+  // A report line as HTML that breaks only between its fields ("FileNum :
+  // 08 - Levels : 410 - FileName : …"), each field kept whole; a line of
+  // other words breaks between them, a size kept whole; end after it. The
+  // whole report is one text of HTML: 256 lines of elements made one by one
+  // are a long task.
+  const html = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
+  function reportLineHtml(line, end) {
+    const fields = /^\S+ : /.test(line)
+      ? line.split(' - ').map((field) => `<span class="field">${html(field)}</span>`).join(' - ')
+      : html(line).replace(sizeOrCount, '<span class="whole">$&</span>');
+    return `<span class="line">${fields}${end}</span>`;
   }
 
   // A size ("131.4 KB", "18 bytes") or a count ("1,052 levels") is never
@@ -1128,12 +1129,8 @@
 
   function renderReport() {
     const lines = made ? made.report : plan ? plan.reportLines : [];
-    ui.report.textContent = '';
-    ui.report.append(...lines.map((line, i) => {
-      const shown = reportLine(shownName(line));
-      if (i < lines.length - 1) shown.append('\n');
-      return shown;
-    }));
+    // Each line's end inside its box: between boxes it would be a blank line.
+    ui.report.innerHTML = lines.map((line, i) => reportLineHtml(shownName(line), i < lines.length - 1 ? '\n' : '')).join('');
     ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
@@ -1202,19 +1199,22 @@
   // 'none'.
 
   // The converter's calls, in the worker or in the page: each collection's
-  // bytes are summarised and kept by its entry's id for Make until it is
-  // forgotten; an entry not kept here gives its bytes through bytesOf.
-  // In a worker the bytes come moved from the page, and a copy of them goes
-  // back, made on the worker's thread: copying on the page's thread is what
-  // the worker is there to spare it.
+  // file is read (its bytes null when it cannot be), summarised and its
+  // bytes kept by its entry's id for Make until it is forgotten; an entry
+  // not kept here gives its bytes through bytesOf. In a worker a copy of
+  // the bytes goes back for the pictures, made on the worker's thread:
+  // reading and copying on the page's thread is what the worker is there to
+  // spare it.
   function converterCalls(caisson, bytesOf, inWorker, zip) {
     const kept = new Map();
     return {
       // [{name, bytes}] -> the zip's bytes
       zip,
-      // [{id, bytes}] -> [{summary, bytes}]
-      summarise(list) {
-        return list.map(({ id, bytes }) => {
+      // [{id, file}] -> [{summary, bytes}]
+      async summarise(list) {
+        const read = await Promise.all(list.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
+        return list.map(({ id }, i) => {
+          const bytes = read[i];
           kept.set(id, bytes);
           return { summary: caisson.summarise(bytes), bytes: bytes && inWorker ? bytes.slice() : bytes };
         });
@@ -1391,16 +1391,20 @@
   };
 
   // Reads what each entry holds, once: its summary, which every plan uses.
-  // The bytes move to the worker, which keeps them and gives back a copy; a
-  // few collections a message.
+  // The files go to the worker, which reads them, keeps their bytes and
+  // gives back a copy; a few collections a message, each message sent in a
+  // task of its own (sending a file costs the page a look at it).
   async function summarise(read) {
     const asked = [];
-    for (let i = 0; i < read.length; i += 32) {
-      const some = read.slice(i, i + 32).map(({ id, bytes }) => ({ id, bytes }));
-      asked.push(converter.callMoving(some.filter((e) => e.bytes).map((e) => e.bytes.buffer), 'summarise', some));
+    for (let i = 0; i < read.length; i += 16) {
+      if (i > 0) await nextTask();
+      asked.push(converter.call('summarise', read.slice(i, i + 16).map(({ id, file }) => ({ id, file }))));
     }
     const answers = (await Promise.all(asked)).flat();
-    read.forEach((entry, i) => Object.assign(entry, answers[i]));
+    read.forEach((entry, i) => {
+      Object.assign(entry, answers[i]);
+      delete entry.file;
+    });
   }
 
   function start() {
@@ -1411,6 +1415,8 @@
     window.createCaisson().then(async (module) => {
       caisson = module;
       palette = caisson.palette();
+      formatNumber(0);
+      (0).toLocaleString();
       performance.mark('caisson ready');
       document.documentElement.dataset.ready = 'true';
       const waiting = pending;
