@@ -39,8 +39,8 @@ try {
     const tasks = window.caissonLongTasks.splice(0);
     return tasks.length ? \`\${tasks.length} tasks over 50 ms, the longest \${Math.max(...tasks).toFixed(0)} ms\` : 'no task over 50 ms';
   })()`);
-  const saved = () => page.evaluate(`performance.getEntriesByName('caisson save').at(-1).duration`);
-  const results = {};
+  // (A page of before 'caisson save' has no such entry.)
+  const saved = () => page.evaluate(`performance.getEntriesByName('caisson save').at(-1)?.duration ?? null`);
   for (const way of ['folder', 'zip']) {
     await page.evaluate(`document.querySelector('input[name="save"][value="${way}"]').click()`);
     const whole = [];
@@ -68,11 +68,11 @@ try {
         await downloaded(folder, 'crates.zip', 300000);
         whole.push(Date.now() - start);
       }
-      saving.push(await saved());
+      const save = await saved();
+      if (save !== null) saving.push(save);
     }
-    results[way] = stats(saving);
     console.log(`${sets.length} collections${files ? ` (${files} files)` : ''}, Make ${way === 'folder' ? 'into a folder' : 'to a downloaded zip'}: ${stats(whole)}`);
-    console.log(`  of which saving: ${stats(saving)}`);
+    if (saving.length) console.log(`  of which saving: ${stats(saving)}`);
     console.log(`  ${await longest()}`);
   }
 } finally {

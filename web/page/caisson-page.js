@@ -1396,9 +1396,15 @@
   // task of its own (sending a file costs the page a look at it).
   async function summarise(read) {
     const asked = [];
-    for (let i = 0; i < read.length; i += 16) {
+    for (let i = 0; i < read.length; i += 8) {
       if (i > 0) await nextTask();
-      asked.push(converter.call('summarise', read.slice(i, i + 16).map(({ id, file }) => ({ id, file }))));
+      const some = read.slice(i, i + 8);
+      // Each name as the list shows it, asked as its answer comes: all at
+      // once they would lengthen the task that draws the list.
+      asked.push(converter.call('summarise', some.map(({ id, file }) => ({ id, file }))).then((answers) => {
+        for (const { name } of some) shownName(name);
+        return answers;
+      }));
     }
     const answers = (await Promise.all(asked)).flat();
     read.forEach((entry, i) => {
