@@ -907,7 +907,7 @@
   // its own process), so several are written at once; saved(n) is told as
   // each is in place. After an error no other file is begun, those begun
   // are finished, and the first error is thrown.
-  const WRITES_AT_ONCE = 8;
+  const WRITES_AT_ONCE = 16;
   async function writeInto(folder, files, saved) {
     let next = 0;
     let done = 0;
@@ -946,10 +946,16 @@
       opening.onerror = () => reject(opening.error);
       opening.onsuccess = () => {
         const db = opening.result;
-        const transaction = db.transaction('folders', mode);
-        const request = act(transaction.objectStore('folders'));
-        transaction.oncomplete = () => { db.close(); resolve(request.result); };
-        transaction.onerror = transaction.onabort = () => { db.close(); reject(transaction.error); };
+        try {
+          const transaction = db.transaction('folders', mode);
+          const request = act(transaction.objectStore('folders'));
+          transaction.oncomplete = () => { db.close(); resolve(request.result); };
+          transaction.onerror = transaction.onabort = () => { db.close(); reject(transaction.error); };
+        } catch (error) {
+          // A handle the storage cannot keep, say.
+          db.close();
+          reject(error);
+        }
       };
     });
   }

@@ -771,6 +771,35 @@ test('saving into a picked folder tells how many files are saved, and the picker
       await page.evaluate(`document.getElementById('make').click()`);
       await page.waitFor(`document.getElementById('ask-dialog').open || document.getElementById('status').textContent.includes('saved in')`);
       assert.deepEqual(await startsIn(), ['caisson', 'readwrite', true], 'the first pick after opening the page again');
+
+      // A file that cannot be written stops the saving with its name and
+      // why, no summary; the files begun are whole or not there.
+      await page.evaluate(`(async () => {
+        const real = await (await navigator.storage.getDirectory()).getDirectoryHandle('failing', { create: true });
+        window.showDirectoryPicker = async () => ({
+          kind: 'directory', name: 'failing',
+          entries: () => real.entries(),
+          removeEntry: (...args) => real.removeEntry(...args),
+          getFileHandle: async (name, options) => {
+            if (name === 'crates00.89y') throw new DOMException('No space left', 'QuotaExceededError');
+            return real.getFileHandle(name, options);
+          },
+        });
+      })()`);
+      await page.waitFor(`document.getElementById('ask-dialog').open || !document.getElementById('make').disabled`);
+      await page.evaluate(`document.getElementById('ask-dialog').open && document.getElementById('ask-dialog').close()`);
+      await page.waitFor(`!document.getElementById('make').disabled`);
+      await page.evaluate(`document.getElementById('make').click()`);
+      await page.waitFor(`document.getElementById('status').classList.contains('error')`);
+      assert.equal(await page.evaluate(`document.getElementById('status').textContent`),
+        'Make stopped: crates00.89y could not be written: No space left');
+      assert.equal(await page.evaluate(`document.getElementById('summary').hidden`), true);
+      assert.deepEqual(await page.evaluate(`(async () => {
+        const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('failing');
+        const names = [];
+        for await (const [name] of folder.entries()) names.push(name);
+        return names;
+      })()`), []);
     } finally {
       await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
     }
