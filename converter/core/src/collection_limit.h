@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,7 +19,7 @@ namespace caisson {
 template <typename ReadChunk>
 CollectionRead ReadWithinLimit(std::uint64_t reported, std::uint64_t sizeLimit,
                                ReadChunk readChunk) {
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kSpareRoom = 64 * 1024;
     CollectionRead result;
     if (reported > sizeLimit) {
         result.status = CollectionStatus::Oversize;
@@ -28,23 +27,30 @@ CollectionRead ReadWithinLimit(std::uint64_t reported, std::uint64_t sizeLimit,
     }
     // One byte more than the limit is enough to know a file is oversize.
     const std::uint64_t most = sizeLimit + 1;
+    // The file is read straight into its bytes, which have room for the
+    // length reported and one byte more, so that the end of a file that
+    // keeps to its length is seen without a second buffer or a copy. A file
+    // that yields more gets room as it goes, doubling, up to most bytes.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reported, sizeLimit)) + 1);
-    // Reads go into a chunk left uninitialised, not into zeroed room in
-    // bytes: a small file costs what it holds, not a chunk.
-    const std::unique_ptr<char[]> chunk(new char[kChunk]);
-    while (bytes.size() < most) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, most - bytes.size()));
-        const std::optional<std::size_t> got = readChunk(chunk.get(), want);
-        if (!got) return result;
-        if (*got == 0) break;
-        bytes.append(chunk.get(), *got);
+    bytes.resize(static_cast<std::size_t>(reported) + 1);
+    std::size_t got = 0;
+    while (got < most) {
+        if (got == bytes.size()) {
+            bytes.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(most, std::max<std::uint64_t>(2 * got, 4096))));
+        }
+        const std::optional<std::size_t> read = readChunk(bytes.data() + got, bytes.size() - got);
+        if (!read) return result;
+        if (*read == 0) break;
+        got += *read;
     }
-    if (bytes.size() > sizeLimit) {
+    if (got > sizeLimit) {
         result.status = CollectionStatus::Oversize;
         return result;
     }
+    bytes.resize(got);
+    // A file that yields far less than it reported gives its room back.
+    if (bytes.capacity() - got > kSpareRoom) bytes.shrink_to_fit();
     result.status = CollectionStatus::Read;
     result.bytes = std::move(bytes);
     return result;

@@ -1,6 +1,7 @@
 #include "caisson/levels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "caisson/collection.h"
 #include "caisson/scanner.h"
@@ -23,6 +24,22 @@ std::string UnreadableReason(int error) {
 }
 
 namespace {
+
+// Whether the game knows every byte of row. No early exit: rows are short and
+// nearly always all known, and a loop without branches is the faster then,
+// four bytes at a time, each looked up apart from the others.
+bool AllKnown(std::string_view row) {
+    bool a = true, b = true, c = true, d = true;
+    std::size_t i = 0;
+    for (; i + 4 <= row.size(); i += 4) {
+        a &= KnownSquare(row[i]);
+        b &= KnownSquare(row[i + 1]);
+        c &= KnownSquare(row[i + 2]);
+        d &= KnownSquare(row[i + 3]);
+    }
+    for (; i < row.size(); ++i) a &= KnownSquare(row[i]);
+    return a && b && c && d;
+}
 
 // Takes the level text's lines as the scanner adds them: their bytes, when
 // kept, into one block; where each level starts; and the characters of the
@@ -48,20 +65,15 @@ class LevelTextSink final : public TStrings {
         pending_ = {};
         if (scanner->LevelStarts.size() > text_.layout.levelStarts.size()) {
             text_.layout.levelStarts.push_back(text_.layout.size);
-        } else {
+        } else if (!AllKnown(line)) {
             const auto unknown = std::find_if_not(line.begin(), line.end(), KnownSquare);
-            if (unknown != line.end()) {
-                pending_.count = static_cast<std::uint64_t>(
-                    std::count_if(unknown, line.end(), [](char c) { return !KnownSquare(c); }));
-                pending_.first = *unknown;
-                pending_.level = static_cast<std::int32_t>(text_.layout.levelStarts.size());
-            }
+            pending_.count = static_cast<std::uint64_t>(
+                std::count_if(unknown, line.end(), [](char c) { return !KnownSquare(c); }));
+            pending_.first = *unknown;
+            pending_.level = static_cast<std::int32_t>(text_.layout.levelStarts.size());
         }
+        if (keepBytes_) Put(line);
         text_.layout.size += line.size() + LineBreak.size();
-        if (keepBytes_) {
-            text_.bytes.append(line);
-            text_.bytes.append(LineBreak);
-        }
     }
     void Clear() override {
         count_ = 0;
@@ -72,6 +84,24 @@ class LevelTextSink final : public TStrings {
     }
 
   private:
+    // The bytes grow by this much at a time, zeroed once, within the room
+    // reserved: a row is then copied with no test of the room of its own.
+    static constexpr std::size_t kGrowth = 8 * 1024;
+
+    // Writes line and its line break at layout.size in bytes.
+    void Put(std::string_view line) {
+        std::string& bytes = text_.bytes;
+        const std::size_t at = text_.layout.size;
+        const std::size_t end = at + line.size() + LineBreak.size();
+        if (end > bytes.size()) {
+            const std::size_t grown = std::min(bytes.capacity(), bytes.size() + kGrowth);
+            bytes.resize(std::max(end, grown));
+        }
+        char* out = bytes.data() + at;
+        if (!line.empty()) std::memcpy(out, line.data(), line.size());
+        std::memcpy(out + line.size(), LineBreak.data(), LineBreak.size());
+    }
+
     struct Unknown {
         std::uint64_t count = 0;
         char first = 0;
@@ -98,7 +128,8 @@ ScannedLevelText ScanLevelText(std::string_view bytes, bool withParts, bool keep
     ScannedLevelText text;
     // A level text is never longer than its collection but for the "E" line
     // of a collection without levels: room for it, and the bytes are never
-    // moved as they grow. Room not written to takes no memory.
+    // moved as they grow. Room is zeroed only as the text reaches it, a
+    // little at a time: the rest takes no memory.
     LevelTextSink sink(text, keepBytes, bytes.size() + 1 + LineBreak.size());
     LevelScanner scanner(sink);
     sink.scanner = &scanner;
@@ -109,6 +140,7 @@ ScannedLevelText ScanLevelText(std::string_view bytes, bool withParts, bool keep
     summary.scanned = true;
     summary.levelCount = scanner.LevelCount;
     summary.levelTextSize = text.layout.size;
+    if (keepBytes) text.bytes.resize(text.layout.size);
     if (withParts) summary.parts = SplitLevelText(text.layout);
     summary.splitParts = summary.parts.size();
     return text;

@@ -246,8 +246,11 @@ CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bo
     const std::size_t parts = split ? content.summary.parts.size() : 1;
     if (!split && content.summary.fit != CollectionFit::Fits) return content;
     if (parts == 1) {
-        // The one level text is the whole text: kept, without its room.
-        text.bytes.shrink_to_fit();
+        // The one level text is the whole text: kept, without its room when
+        // that is large (a long collection with a short text). A little room
+        // is cheaper kept than copied away.
+        constexpr std::size_t kSpareRoom = 64 * 1024;
+        if (text.bytes.capacity() - text.bytes.size() > kSpareRoom) text.bytes.shrink_to_fit();
         content.levelTexts.push_back(std::move(text.bytes));
         return content;
     }
@@ -269,12 +272,15 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     std::size_t numbers = 0;
     {
         // Collections are read ahead of the one taken, in parallel where
-        // there are cores, each once. Once the file numbers are past the
+        // there are cores (this thread reads too), each once. Once the file numbers are past the
         // limit the run is refused: the workers stop when this goes, and
         // the collections not yet read are never read.
-        WorkAhead<CollectionContent> ahead(paths.size(), [&](std::size_t i) {
-            return read ? read(paths[i], split) : ReadForRun(paths[i], split);
-        });
+        WorkAhead<CollectionContent> ahead(
+            paths.size(),
+            [&](std::size_t i) {
+                return read ? read(paths[i], split) : ReadForRun(paths[i], split);
+            },
+            WorkAhead<CollectionContent>::kMostWorkers, TakerHelps::Yes);
         while (collections.size() < paths.size() && numbers <= MaxLevelTexts) {
             const std::size_t i = collections.size();
             if (progress && !progress(i, paths.size())) return std::nullopt;

@@ -96,13 +96,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The path of the file that path finally names: path itself, or the end of
-// its chain of symbolic links, which need not exist. False for a chain that
-// loops or is longer than the system follows.
-bool FollowLinks(const std::string& path, std::string& target) {
+// its chain of symbolic links, which need not exist; info is that file's, and
+// exists whether there is one. False for a chain that loops or is longer than
+// the system follows.
+bool FollowLinks(const std::string& path, std::string& target, struct stat& info, bool& exists) {
     target = path;
     for (int hops = 0; hops <= 40; ++hops) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        exists = ::lstat(target.c_str(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode)) return true;
         char link[PATH_MAX];
         const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
@@ -116,10 +117,10 @@ bool FollowLinks(const std::string& path, std::string& target) {
 
 Failure ResolveTarget(const std::string& path, WriteTarget& target) {
     // Links stay links: the file the last one names is created or replaced.
-    if (!FollowLinks(path, target.path)) return ELOOP;
-    target.folder = JoinPath(FolderOf(target.path), "");
+    // That file is no link, so what lstat told of it is what stat would.
     struct stat old {};
-    target.exists = ::stat(target.path.c_str(), &old) == 0;
+    if (!FollowLinks(path, target.path, old, target.exists)) return ELOOP;
+    target.folder = JoinPath(FolderOf(target.path), "");
     if (!target.exists) return std::nullopt;
     // Only a regular file is replaced, and only one that the user could open
     // for writing.
@@ -229,10 +230,15 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& folder
     if (!dir) return std::nullopt;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            names.emplace_back(entry->d_name);
+        // The listing tells each entry's kind on most file systems; the
+        // others are asked one by one.
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(info.st_mode);
+        }
+        if (regular) names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     return names;

@@ -9,6 +9,13 @@
 // threads (CAISSON_WORKER_THREADS undefined: the WebAssembly module and the
 // in-memory core of the fuzz targets), Take works on the item itself, on the
 // caller's thread.
+//
+// A taker that helps (TakerHelps::Yes) counts as one of the workers: while
+// the item it takes is not done it works on the next item not yet begun, on
+// its own thread, and waits only when there is none. Each hand-over between
+// threads costs a wake-up of a sleeping thread, which on a virtual machine
+// can cost as much as reading a small collection; a taker that helps seldom
+// sleeps, and one core fewer is taken by a thread that only waits.
 
 #include <cstddef>
 #include <exception>
@@ -25,6 +32,8 @@
 
 namespace caisson {
 
+enum class TakerHelps { No, Yes };
+
 template <typename Item>
 class WorkAhead {
   public:
@@ -34,20 +43,25 @@ class WorkAhead {
     static constexpr std::size_t kMostWorkers = 4;
 
     // Works on items 0 to count - 1 with work, on up to mostWorkers threads
-    // (no more than the cores, nor kMostWorkers); 0 works on each in Take.
-    // work may be called from several threads at once, each call for
-    // another index.
-    WorkAhead(std::size_t count, Work work, std::size_t mostWorkers = kMostWorkers)
+    // (no more than the cores, nor kMostWorkers; a taker that helps is one of
+    // them); 0 works on each in Take. work may be called from several threads
+    // at once, each call for another index.
+    WorkAhead(std::size_t count, Work work, std::size_t mostWorkers = kMostWorkers,
+              TakerHelps helps = TakerHelps::No)
         : count_(count), work_(std::move(work)) {
 #ifdef CAISSON_WORKER_THREADS
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers = std::min({cores, count_, mostWorkers, kMostWorkers});
         if (workers == 0 || count_ < 2) return;  // a thread would only add its start
+        helps_ = helps == TakerHelps::Yes;
+        const std::size_t threads = helps_ ? workers - 1 : workers;
+        if (threads == 0) return;  // the taker alone: each item in Take
         window_ = 2 * workers;
         slots_.resize(count_);
-        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
+        for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
 #else
         (void)mostWorkers;
+        (void)helps;
 #endif
     }
 
@@ -71,7 +85,19 @@ class WorkAhead {
 #ifdef CAISSON_WORKER_THREADS
         if (!workers_.empty()) {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return slots_[index].done; });
+            while (!slots_[index].done) {
+                if (helps_ && next_ < count_ && next_ < taken_ + window_) {
+                    // The item taken is begun (or is this one): work on the
+                    // next meanwhile.
+                    const std::size_t mine = next_++;
+                    lock.unlock();
+                    Slot done = WorkOn(mine);
+                    lock.lock();
+                    slots_[mine] = std::move(done);
+                    continue;
+                }
+                changed_.wait(lock);
+            }
             Slot slot = std::move(slots_[index]);
             slots_[index] = {};
             taken_ = index + 1;
@@ -105,13 +131,7 @@ class WorkAhead {
                 if (stopping_ || next_ >= count_) return;
                 index = next_++;
             }
-            Slot slot;
-            try {
-                slot.item.emplace(work_(index));
-            } catch (...) {
-                slot.error = std::current_exception();
-            }
-            slot.done = true;
+            Slot slot = WorkOn(index);
             {
                 const std::lock_guard lock(mutex_);
                 slots_[index] = std::move(slot);
@@ -120,6 +140,18 @@ class WorkAhead {
         }
     }
 
+    Slot WorkOn(std::size_t index) {
+        Slot slot;
+        try {
+            slot.item.emplace(work_(index));
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        slot.done = true;
+        return slot;
+    }
+
+    bool helps_ = false;
     std::size_t window_ = 0;
     std::vector<Slot> slots_;
     std::size_t next_ = 0;   // the next index a worker takes on

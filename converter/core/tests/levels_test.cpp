@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caisson/conversion.h"
@@ -168,6 +169,52 @@ TEST(SummariseCollection, CharactersTheGameDoesNotKnow) {
         EXPECT_EQ(summary.unknownCharacters, c.count);
         EXPECT_EQ(summary.firstUnknown, c.first);
         EXPECT_EQ(summary.firstUnknownLevel, c.level);
+    }
+    // One unknown byte at every place of rows of every length up to 12: rows
+    // are looked at several bytes at a time, the last few apart.
+    for (std::size_t length = 1; length <= 12; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string row(length, '#');
+            row[at] = '?';
+            SCOPED_TRACE(row);
+            const CollectionSummary summary =
+                SummariseCollection(collection(level("<L>#</L><L>" + row + "</L>")));
+            EXPECT_EQ(summary.unknownCharacters, 1u);
+            EXPECT_EQ(summary.firstUnknown, '?');
+        }
+    }
+}
+
+// The level text kept in one block is the scanner's lines, each with its
+// line break, however long the text and its rows (the block grows a step at
+// a time as the scan writes into it).
+TEST(ScanLevelText, KeepsTheLinesTheScannerWrites) {
+    const auto level = [](const std::string& rows) {
+        return "<Level Id=\"x\">" + rows + "</Level>";
+    };
+    const auto row = [](std::size_t length) { return "<L>" + std::string(length, '#') + "</L>"; };
+    std::string longRows;
+    for (std::size_t length = 8000; length < 8300; length += 7) longRows += row(length);
+    std::string manyRows;
+    for (std::size_t length = 0; length < 900; ++length) manyRows += row(length % 40);
+    // clang-format off
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty",                ""},
+        {"awkward rows",         kAwkward},
+        {"many levels",          NumberedLevels(3000)},
+        {"a row of 20000 bytes", "<LevelCollection>" + level(row(20000)) + "</LevelCollection>"},
+        {"rows of about 8 KB",   "<LevelCollection>" + level(longRows) + "</LevelCollection>"},
+        {"many short rows",      "<LevelCollection>" + level(manyRows) + level(manyRows) +
+                                 "</LevelCollection>"},
+    };
+    // clang-format on
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::string expected;
+        for (const std::string& line : ScannerLines(bytes)) expected += line + "\r\n";
+        const ScannedLevelText text = ScanLevelText(bytes, false, true);
+        EXPECT_EQ(text.bytes, expected);
+        EXPECT_EQ(text.summary.levelTextSize, expected.size());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace caisson {
@@ -255,6 +256,95 @@ TEST(Scanner, AgreesWithTheClassicRuleOnItsLayouts) {
         }
         text += eol + blanks(pick(0, 9 - eolSize)) + "</LevelCollection>" + eol;
         ASSERT_EQ(Scan(text), ClassicScan(text)) << text;
+    }
+}
+
+// The scanner's rules (scanner.h) with plain string searches: every tag
+// sought wholly within its bounds, nothing at or after the first NUL byte.
+Lines BoundedScan(std::string_view text, std::int32_t* levelCount) {
+    constexpr std::size_t npos = std::string_view::npos;
+    text = text.substr(0, text.find('\0'));
+    const auto find = [&](std::string_view tag, std::size_t from, std::size_t limit) {
+        return from > limit ? npos : text.substr(0, limit).find(tag, from);
+    };
+    Lines lines;
+    *levelCount = 0;
+    const std::size_t collectionEnd = find("</LevelCollection>", 0, text.size());
+    std::size_t pos = 0;
+    while (collectionEnd != npos) {
+        const std::size_t start = find("<Level Id=", pos, collectionEnd);
+        if (start == npos) break;
+        lines.push_back("L");
+        const std::size_t end = find("</Level>", start + 10, collectionEnd);
+        const std::size_t levelEnd = end == npos ? collectionEnd : end;
+        pos = start;
+        while (pos < levelEnd) {
+            const std::size_t row = find("<L>", pos, levelEnd);
+            const std::size_t rowEnd = row == npos ? npos : find("</L>", row + 3, levelEnd);
+            if (rowEnd == npos) break;
+            lines.emplace_back(text.substr(row + 3, rowEnd - row - 3));
+            pos = rowEnd + 3;
+        }
+        pos = end == npos ? levelEnd : levelEnd + 8;
+        ++*levelCount;
+    }
+    lines.push_back("E");
+    return lines;
+}
+
+// Collections strewn with tags, tags cut short and the bytes by which tags
+// are sought, at every distance from one another (the searches look at the
+// first bytes after a position apart from the rest): the scanner finds what
+// plain searches within the same bounds find.
+TEST(Scanner, FindsWhatPlainSearchesFindWithinTheSameBounds) {
+    std::mt19937 random(20261218);
+    const auto pick = [&](std::size_t low, std::size_t high) {
+        return std::uniform_int_distribution<std::size_t>(low, high)(random);
+    };
+    // clang-format off
+    const std::vector<std::string> pieces = {
+        "<Level Id=", "</Level>", "<L>", "</L>", "</LevelCollection>", "<Level Id", "</Level",
+        "<L", "</L", "/", "L", "v", "I", "C", "<", ">", "\r\n", std::string(1, '\0')};
+    // clang-format on
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t k = pick(1, 40); k > 0; --k) {
+            // Runs of row characters of every length across 0 to 40 bytes.
+            for (std::size_t n = pick(0, 3) == 0 ? pick(0, 40) : 0; n > 0; --n)
+                text += " #$.@*+"[pick(0, 6)];
+            const std::string& piece = pieces[pick(0, pieces.size() - 1)];
+            // NUL bytes seldom: the collection ends at the first.
+            if (piece == std::string(1, '\0') && pick(0, 3) != 0) continue;
+            text += piece;
+        }
+        if (pick(0, 1) == 0) text += "</LevelCollection>";
+        std::int32_t expected = 0;
+        TStringList lines;
+        LevelScanner scanner(lines);
+        scanner.ScanCollection(text);
+        ASSERT_EQ(lines.lines(), BoundedScan(text, &expected)) << text;
+        ASSERT_EQ(scanner.LevelCount, expected) << text;
+    }
+    // Each search's bound followed at once by the tag sought, the bound at
+    // every distance from where the search starts.
+    for (std::size_t gap = 0; gap <= 48; ++gap) {
+        const std::string blanks(gap, ' ');
+        const std::string texts[] = {
+            "<LevelCollection><Level Id=\"1\"></Level>" + blanks +
+                "</LevelCollection><Level Id=\"2\"><L>#</L></Level>",
+            "<LevelCollection><Level Id=\"1\"><L>#</L>" + blanks +
+                "</Level><L>$</L></Level></LevelCollection>",
+            "<LevelCollection><Level Id=\"1\"><L>" + blanks + "</Level></L></LevelCollection>",
+            "<LevelCollection><Level Id=\"1\">" + blanks + "</LevelCollection></Level>",
+        };
+        for (const std::string& text : texts) {
+            std::int32_t expected = 0;
+            TStringList lines;
+            LevelScanner scanner(lines);
+            scanner.ScanCollection(text);
+            ASSERT_EQ(lines.lines(), BoundedScan(text, &expected)) << text;
+            ASSERT_EQ(scanner.LevelCount, expected) << text;
+        }
     }
 }
 
