@@ -121,11 +121,7 @@
     });
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
-    // A run that would be refused would write no total.
-    ui.total.textContent = plan && entries.length
-      ? `${entries.length} ${entries.length === 1 ? 'collection' : 'collections'} · ${plan.refusal || plan.totalLine}`
-        + (plan.nameClashWarning ? ` · Warning: ${plan.nameClashWarning}.` : '')
-      : '';
+    ui.total.textContent = plan ? plan.listTotal : '';
     updateButtons();
   }
 

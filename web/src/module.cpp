@@ -297,6 +297,7 @@ std::string PlanJson(const caisson::Plan& plan) {
     json.Key("batchLines").Strings(plan.BatchLines());
     json.Key("refusal").OrNull(plan.refusal);
     json.Key("nameClashWarning").OrNull(plan.NameClashWarning());
+    json.Key("listTotal").String(caisson::ListTotalText(plan));
     json.Key("sizeLimit")
         .Number(static_cast<std::int64_t>(plan.split ? caisson::MaxSplitCollectionSize
                                                      : caisson::MaxCollectionSize));

@@ -136,6 +136,14 @@ std::string FitExplanation(const PlannedEntry& entry, bool split) {
     return explanation;
 }
 
+std::string ListTotalText(const Plan& plan) {
+    if (plan.entries.empty()) return {};
+    std::string text = Counted(plan.entries.size(), "collection", "collections");
+    AddPart(text, plan.refusal ? *plan.refusal : plan.totalLine);
+    if (const auto warning = plan.NameClashWarning()) AddPart(text, "Warning: " + *warning + ".");
+    return text;
+}
+
 std::string EmptyListHint(const ListWords& words) {
     return "Open .slc level collections, or drop them or their folder here; then choose " +
            words.makeCalculatorFiles + ".";

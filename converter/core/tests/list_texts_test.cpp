@@ -172,6 +172,29 @@ TEST(ListTexts, EveryKindOfEntryInBothModes) {
     }
 }
 
+// Under the list: the count, the total or the refusal, and the warning for
+// names from crates100 on, which a refused run does not give.
+TEST(ListTexts, TheLineUnderTheList) {
+    const auto planOf = [](std::size_t count) {
+        std::vector<CollectionContent> contents(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            contents[i].path = "sets/" + std::to_string(i) + ".slc";
+            contents[i].summary = SummaryOf(Clean(1, 1));
+        }
+        return PlanRun(std::move(contents), false);
+    };
+    EXPECT_EQ(ListTotalText(planOf(0)), "");
+    EXPECT_EQ(ListTotalText(planOf(1)), "1 collection · TotalLevels : 1");
+    EXPECT_EQ(ListTotalText(planOf(3)), "3 collections · TotalLevels : 3");
+    const Plan clashing = planOf(101);
+    ASSERT_TRUE(clashing.NameClashWarning());
+    EXPECT_EQ(ListTotalText(clashing), "101 collections · TotalLevels : 101 · Warning: " +
+                                           *clashing.NameClashWarning() + ".");
+    const Plan refused = planOf(MaxEntries + 1);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(ListTotalText(refused), "257 collections · " + *refused.refusal);
+}
+
 TEST(ListTexts, ReadingEmptyAndNoSelection) {
     EXPECT_EQ(ReadingCaption("sets/rooms.slc"), "rooms.slc: reading…");
     EXPECT_EQ(kReadingText, "reading…");

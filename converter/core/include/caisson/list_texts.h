@@ -58,6 +58,11 @@ std::string CharacterText(char c);
 // are parted by '\n'.
 std::string FitExplanation(const PlannedEntry& entry, bool split);
 
+// The line under the list: how many collections, then why a run over them
+// would be refused or else its total line, and the warning for names from
+// crates100 on: "3 collections · TotalLevels : 12"; empty for an empty list.
+std::string ListTotalText(const Plan& plan);
+
 // Said of an entry whose collection is being read.
 inline constexpr std::string_view kReadingText = "reading…";
 
