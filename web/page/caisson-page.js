@@ -35,14 +35,10 @@
   // ---- The list's texts ----
 
   // Every text of the list is the module's: each planned entry carries its
-  // own (numbers, fit, holds, notes, details, explanation, caption and
-  // offer), and listTexts() gives the rest. The page only puts them on
+  // own (numbers, fit and its tone, holds, notes, details, explanation,
+  // caption and offer), and listTexts() gives the rest. The page only puts them on
   // screen, names shown as shownName shows them.
   let texts = null;
-  function fitClass(e) {
-    if (e.outcome === 'unreadable') return 'bad';
-    return e.holdsNoLevels || e.outcome === 'oversize' ? 'warning' : 'fits';
-  }
 
   // A name as the page shows it: the module writes the characters that would
   // hide or reorder it (a right-to-left override, zero-width characters,
@@ -101,7 +97,7 @@
       details.className = 'details';
       if (planned) {
         const fit = document.createElement('span');
-        fit.className = `fit ${fitClass(planned)}`;
+        fit.className = `fit ${planned.tone}`;
         fit.textContent = planned.fit;
         details.append(fit);
         if (planned.holds) details.append(`  ·  ${planned.holds}`);

@@ -227,6 +227,18 @@ class Json {
     bool fresh_ = true;
 };
 
+const char* ToneName(caisson::FitTone tone) {
+    switch (tone) {
+        case caisson::FitTone::Fits:
+            return "fits";
+        case caisson::FitTone::Warning:
+            return "warning";
+        case caisson::FitTone::Bad:
+            break;
+    }
+    return "bad";
+}
+
 // An entry with what the lists say of it (caisson/list_texts.h): the page
 // shows these texts as they are.
 void EntryJson(Json& json, const caisson::PlannedEntry& entry, bool split) {
@@ -244,6 +256,7 @@ void EntryJson(Json& json, const caisson::PlannedEntry& entry, bool split) {
     json.Key("oversize").String(OversizeName(entry.oversize));
     json.Key("numbers").String(caisson::NumbersText(entry));
     json.Key("fit").String(caisson::FitText(entry));
+    json.Key("tone").String(ToneName(caisson::ToneOf(entry)));
     json.Key("firstFileNumber").Number(static_cast<std::int64_t>(entry.firstFileNumber));
     json.Key("lastFileNumber").Number(static_cast<std::int64_t>(entry.LastFileNumber()));
     json.Key("fileNumbers").Number(static_cast<std::int64_t>(entry.fileNumbers));

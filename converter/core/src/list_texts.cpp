@@ -71,6 +71,19 @@ std::string FitText(const PlannedEntry& entry) {
     return "unreadable";
 }
 
+FitTone ToneOf(const PlannedEntry& entry) {
+    if (entry.HoldsNoLevels()) return FitTone::Warning;
+    switch (entry.outcome) {
+        case EntryOutcome::Converted:
+            return FitTone::Fits;
+        case EntryOutcome::Oversize:
+            return FitTone::Warning;
+        case EntryOutcome::Unreadable:
+            break;
+    }
+    return FitTone::Bad;
+}
+
 std::string HoldsText(const CollectionSummary& summary) {
     if (summary.fit == CollectionFit::Unreadable) return {};
     if (!summary.scanned) return "over " + SizeText(PreviewSizeLimit);

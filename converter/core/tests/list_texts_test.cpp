@@ -165,6 +165,10 @@ TEST(ListTexts, EveryKindOfEntryInBothModes) {
         const Plan plan = PlanRun(std::move(contents), c.split);
         const PlannedEntry& entry = plan.entries.front();
         EXPECT_EQ(DetailsText(entry), c.details);
+        const std::string fit = FitText(entry);
+        EXPECT_EQ(ToneOf(entry), fit.rfind("fits", 0) == 0 ? FitTone::Fits
+                                 : fit == "unreadable"     ? FitTone::Bad
+                                                           : FitTone::Warning);
         EXPECT_EQ(FitExplanation(entry, c.split), c.explanation);
         const EntryCaption caption = CaptionOf(entry, c.split, words);
         EXPECT_EQ(caption.text, c.caption);

@@ -38,13 +38,12 @@ QString ShownNumbersText(const caisson::PlannedEntry& entry) {
 }
 
 QColor FitColour(const caisson::PlannedEntry& entry) {
-    if (entry.HoldsNoLevels()) return kWarningColour;
-    switch (entry.outcome) {
-        case caisson::EntryOutcome::Converted:
+    switch (caisson::ToneOf(entry)) {
+        case caisson::FitTone::Fits:
             return QColor(0x2e, 0x7d, 0x32);
-        case caisson::EntryOutcome::Oversize:
+        case caisson::FitTone::Warning:
             return kWarningColour;
-        case caisson::EntryOutcome::Unreadable:
+        case caisson::FitTone::Bad:
             break;
     }
     return QColor(0xc6, 0x28, 0x28);

@@ -35,6 +35,11 @@ std::string SizeText(std::uint64_t bytes);
 std::string NumbersText(const PlannedEntry& entry);
 std::string FitText(const PlannedEntry& entry);
 
+// How the fit stands out: fits; a warning (no levels, oversize), which may
+// not be what the user meant; bad (unreadable).
+enum class FitTone { Fits, Warning, Bad };
+FitTone ToneOf(const PlannedEntry& entry);
+
 // What a collection holds: "12 levels · 3.7 KB", its size alone when it
 // holds no levels, "over 64.0 MB" when it is too large to be counted, empty
 // when it cannot be read.
