@@ -436,7 +436,7 @@ void TForm1::ToolButton2Click(QObject*) {
 }
 
 void TForm1::ToolButton5Click(QObject*) {
-    SaveLines(SaveDialog2, ".txt", "report.txt", *Memo1Lines_);
+    SaveLines(SaveDialog2, ".txt", caisson::ReportFileName, *Memo1Lines_);
 }
 
 void TForm1::SaveLines(vcl::TSaveDialog* dialog, const char* extension, const char* suggestedName,

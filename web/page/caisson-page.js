@@ -29,60 +29,17 @@
   let nextId = 1;
   let selected = -1;
   let plan = null;
-  let held = null;          // the plan whose entries say what each collection holds
   let made = null;          // the last Make: {report, summary, failure, batchLines}
   let busy = false;
   let pending = [];         // files added before the module was ready
 
-  // ---- Texts of the list, as the window words them ----
+  // ---- The list's texts ----
 
-  function sizeText(bytes) {
-    if (bytes < 1024) return `${bytes} bytes`;
-    if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-    return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-  }
-  function fitClass(e) {
-    if (e.outcome === 'unreadable') return 'bad';
-    return e.holdsNoLevels || e.outcome === 'oversize' ? 'warning' : 'fits';
-  }
-  function notesText(e, holding) {
-    const notes = [];
-    if (e.listedTwice) notes.push('listed twice');
-    if (holding.unknownCharacters > 0) notes.push('unknown characters');
-    return notes.join(' · ');
-  }
-  function holdsText(e) {
-    if (e.outcome === 'unreadable') return '';
-    if (!e.scanned) return `over ${sizeText(held.previewSizeLimit)}`;
-    if (e.levelCount === 0) return sizeText(e.size);
-    const levels = e.levelCount === 1 ? '1 level' : `${e.levelCount.toLocaleString()} levels`;
-    return `${levels} · ${sizeText(e.size)}`;
-  }
-  function characterText(byte) {
-    if (byte > 0x20 && byte < 0x7f) return `\u201c${String.fromCharCode(byte)}\u201d`;
-    return `the byte 0x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-  }
-  function fitExplanation(e, holding) {
-    let text;
-    if (e.outcome === 'converted') {
-      if (e.holdsNoLevels) text = 'No level found in it: Make writes a level text without levels.';
-      else text = e.levelTexts > 1
-        ? 'Make writes its levels into level texts that each fit one calculator variable.'
-        : 'Make writes its levels into a level text.';
-    } else if (e.outcome === 'oversize') {
-      text = e.oversize === 'levelTooLarge'
-        ? 'A level is too large for a calculator variable: Make skips it.'
-        : `Longer than ${plan.sizeLimit.toLocaleString()} bytes: Make skips it.`;
-    } else {
-      text = 'Missing, not a file, or cannot be read: Make skips it.';
-    }
-    if (e.listedTwice) text += '\nListed twice: Make converts it each time.';
-    if (holding.unknownCharacters > 0) {
-      const count = holding.unknownCharacters === 1 ? '1 character' : `${holding.unknownCharacters.toLocaleString()} characters`;
-      text += `\n${count} the game does not know, the first ${characterText(holding.firstUnknown)} in level ${holding.firstUnknownLevel}.`;
-    }
-    return text;
-  }
+  // Every text of the list is the module's: each planned entry carries its
+  // own (numbers, fit and its tone, holds, notes, details, explanation,
+  // caption and offer), and listTexts() gives the rest. The page only puts them on
+  // screen, names shown as shownName shows them.
+  let texts = null;
 
   // A name as the page shows it: the module writes the characters that would
   // hide or reorder it (a right-to-left override, zero-width characters,
@@ -131,12 +88,10 @@
     made = null;
     const list = entries.map(({ name, summary }) => ({ name, summary }));
     plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
-    // What each collection holds, as far as a preview reads it: the
-    // summaries are a preview's in either mode.
-    held = plan;
     renderList();
     keepTogetherIn(ui.list);
     renderReport();
+    showCaption();
   }
 
   function renderList() {
@@ -151,7 +106,6 @@
       item.draggable = true;
       item.dataset.index = String(i);
       const planned = plan && plan.entries[i];
-      const holding = held && held.entries[i];
       const number = document.createElement('span');
       number.className = 'number';
       number.textContent = planned ? planned.numbers : '';
@@ -162,33 +116,27 @@
       details.className = 'details';
       if (planned) {
         const fit = document.createElement('span');
-        fit.className = `fit ${fitClass(planned)}`;
+        fit.className = `fit ${planned.tone}`;
         fit.textContent = planned.fit;
         details.append(fit);
-        const holds = holdsText(holding);
-        if (holds) details.append(`  ·  ${holds}`);
-        const notes = notesText(planned, holding);
-        if (notes) {
+        if (planned.holds) details.append(`  ·  ${planned.holds}`);
+        if (planned.notes) {
           const span = document.createElement('span');
           span.className = 'notes';
-          span.textContent = `  ·  ${notes}`;
+          span.textContent = `  ·  ${planned.notes}`;
           details.append(span);
         }
-        item.title = `${shownName(entry.name)}\n${fitExplanation(planned, holding)}`;
+        item.title = `${shownName(entry.name)}\n${planned.explanation}`;
         item.setAttribute('aria-label', `${planned.numbers} ${shownName(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
       } else {
-        details.textContent = 'reading…';
+        details.textContent = texts ? texts.reading : '';
       }
       item.append(number, name, details);
       list.append(item);
     });
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
-    // A run that would be refused would write no total.
-    ui.total.textContent = plan && entries.length
-      ? `${entries.length} ${entries.length === 1 ? 'collection' : 'collections'} · ${plan.refusal || plan.totalLine}`
-        + (plan.nameClashWarning ? ` · Warning: ${plan.nameClashWarning}.` : '')
-      : '';
+    ui.total.textContent = plan ? plan.listTotal : '';
     updateButtons();
   }
 
@@ -692,23 +640,39 @@
     return `Level ${i + 1} of ${formatNumber(levelCount)}`;
   }
 
+  // The caption over the selected entry's pictures, as its plan gives it,
+  // with the offer to turn split mode on where split mode would convert it.
+  function showCaption() {
+    const planned = selected >= 0 && plan && plan.entries[selected];
+    ui.levelsAbout.textContent = '';
+    if (!planned) {
+      ui.levelsAbout.textContent = entries.length && texts ? texts.noSelection : '';
+      return;
+    }
+    ui.levelsAbout.textContent = shownName(planned.caption);
+    if (planned.offer) {
+      const offer = document.createElement('button');
+      offer.type = 'button';
+      offer.className = 'offer';
+      offer.id = 'turn-split-on';
+      offer.textContent = planned.offer;
+      offer.addEventListener('click', () => {
+        ui.split.checked = true;
+        replan();
+        ui.split.focus();
+      });
+      ui.levelsAbout.append(' ', offer);
+    }
+  }
+
   function showLevels() {
     closeLevels();
+    showCaption();
     const entry = entries[selected];
     const planned = entry && plan && plan.entries[selected];
-    const holding = planned && held.entries[selected];
-    if (!entry || !caisson) {
-      ui.levelsAbout.textContent = entries.length ? 'Select a collection to see its levels.' : '';
-      return;
-    }
-    const explanation = planned ? fitExplanation(planned, holding).replace(/\n/g, ' ') : '';
-    if (!entry.bytes || (holding && !holding.scanned)) {
-      ui.levelsAbout.textContent = `${shownName(entry.name)}: ${explanation}`;
-      return;
-    }
+    if (!entry || !caisson || !entry.bytes || (planned && !planned.scanned)) return;
     levels = new caisson.Levels(entry.bytes);
     levelCount = levels.count();
-    ui.levelsAbout.textContent = `${shownName(entry.name)}: ${levelCount === 1 ? '1 level' : `${levelCount.toLocaleString()} levels`}. ${explanation}`;
     const shown = levels;
     observer = new IntersectionObserver((seen) => {
       for (const item of seen) {
@@ -849,7 +813,7 @@
     const files = result.calculatorFiles.filter((f) => f.ok).map((f) => ({ name: f.name, bytes: f.bytes }));
     if (ui.extras.checked) {
       files.push(...result.levelTexts.map((f) => ({ name: f.name, bytes: f.bytes })));
-      files.push({ name: 'report.txt', bytes: encode(reportText(result.report)) });
+      files.push({ name: texts.reportFileName, bytes: encode(reportText(result.report)) });
       if (result.batchFile) files.push({ name: result.batchFile.name, bytes: result.batchFile.bytes });
     }
     return files;
@@ -1176,8 +1140,9 @@
     setStatus(await copyText(reportAndSummary()) ? 'Report and summary copied.' : 'The browser did not allow copying.', false);
   });
   ui.saveReport.addEventListener('click', () => {
+    if (!texts) return;
     const lines = made ? made.report : plan ? plan.reportLines : [];
-    download('report.txt', encode(reportText(lines)), 'text/plain');
+    download(texts.reportFileName, encode(reportText(lines)), 'text/plain');
   });
 
   // ---- Start ----
@@ -1429,6 +1394,8 @@
       palette = caisson.palette();
       formatNumber(0);
       (0).toLocaleString();
+      texts = caisson.listTexts();
+      ui.empty.textContent = texts.emptyHint;
       performance.mark('caisson ready');
       document.documentElement.dataset.ready = 'true';
       const waiting = pending;

@@ -24,6 +24,7 @@
 #include "caisson/earlier_run.h"
 #include "caisson/levels.h"
 #include "caisson/limits.h"
+#include "caisson/list_texts.h"
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/palette.h"
@@ -44,6 +45,15 @@ namespace {
 // folder of the module's in-memory file system where a Make writes.
 constexpr const char* kInFolder = "/caisson/in";
 constexpr const char* kOutFolder = "/caisson/out";
+
+// The page's names for its controls, in its lists and its summary.
+constexpr const char* kSplitOption = "Split large collections (Options)";
+constexpr const char* kMakeCalculatorFiles = "Make calculator files";
+
+const caisson::ListWords& PageListWords() {
+    static const caisson::ListWords words{kSplitOption, kMakeCalculatorFiles};
+    return words;
+}
 
 val Bytes(std::string_view bytes) {
     return val::global("Uint8Array")
@@ -99,11 +109,16 @@ class Collections {
     }
     const std::vector<std::string>& paths() const { return paths_; }
 
+    // With its bytes' identity: the page has no paths, and the same bytes
+    // chosen twice are one collection listed twice.
     caisson::CollectionContent Read(const std::string& path, bool split, bool keepBytes) const {
         const auto at = index_.find(path);
         if (at == index_.end() || !bytes_[at->second])
             return caisson::ContentOfRead(path, caisson::CollectionRead{}, split, keepBytes);
-        return caisson::ContentOfBytes(path, *bytes_[at->second], split, keepBytes);
+        caisson::CollectionContent content =
+            caisson::ContentOfBytes(path, *bytes_[at->second], split, keepBytes);
+        content.identity = caisson::ContentIdentity(*bytes_[at->second]);
+        return content;
     }
 
   private:
@@ -212,14 +227,36 @@ class Json {
     bool fresh_ = true;
 };
 
-void EntryJson(Json& json, const caisson::PlannedEntry& entry) {
+const char* ToneName(caisson::FitTone tone) {
+    switch (tone) {
+        case caisson::FitTone::Fits:
+            return "fits";
+        case caisson::FitTone::Warning:
+            return "warning";
+        case caisson::FitTone::Bad:
+            break;
+    }
+    return "bad";
+}
+
+// An entry with what the lists say of it (caisson/list_texts.h): the page
+// shows these texts as they are.
+void EntryJson(Json& json, const caisson::PlannedEntry& entry, bool split) {
     const caisson::CollectionSummary& summary = entry.summary;
     json.Open('{');
     json.Key("name").String(caisson::ExtractFileName(entry.path));
+    json.Key("holds").String(caisson::HoldsText(summary));
+    json.Key("notes").String(caisson::NotesText(entry));
+    json.Key("details").String(caisson::DetailsText(entry));
+    json.Key("explanation").String(caisson::FitExplanation(entry, split));
+    const caisson::EntryCaption caption = caisson::CaptionOf(entry, split, PageListWords());
+    json.Key("caption").String(caption.text);
+    json.Key("offer").OrNull(caption.offer);
     json.Key("outcome").String(OutcomeName(entry.outcome));
     json.Key("oversize").String(OversizeName(entry.oversize));
     json.Key("numbers").String(caisson::NumbersText(entry));
     json.Key("fit").String(caisson::FitText(entry));
+    json.Key("tone").String(ToneName(caisson::ToneOf(entry)));
     json.Key("firstFileNumber").Number(static_cast<std::int64_t>(entry.firstFileNumber));
     json.Key("lastFileNumber").Number(static_cast<std::int64_t>(entry.LastFileNumber()));
     json.Key("fileNumbers").Number(static_cast<std::int64_t>(entry.fileNumbers));
@@ -262,7 +299,7 @@ std::string PlanJson(const caisson::Plan& plan) {
     json.Open('{');
     json.Key("split").Bool(plan.split);
     json.Key("entries").Open('[');
-    for (const caisson::PlannedEntry& entry : plan.entries) EntryJson(json, entry);
+    for (const caisson::PlannedEntry& entry : plan.entries) EntryJson(json, entry, plan.split);
     json.Close(']');
     json.Key("numbers").Open('[');
     for (std::size_t n = 0; n < plan.numbers.size(); ++n) NumberJson(json, plan, n);
@@ -273,6 +310,7 @@ std::string PlanJson(const caisson::Plan& plan) {
     json.Key("batchLines").Strings(plan.BatchLines());
     json.Key("refusal").OrNull(plan.refusal);
     json.Key("nameClashWarning").OrNull(plan.NameClashWarning());
+    json.Key("listTotal").String(caisson::ListTotalText(plan));
     json.Key("sizeLimit")
         .Number(static_cast<std::int64_t>(plan.split ? caisson::MaxSplitCollectionSize
                                                      : caisson::MaxCollectionSize));
@@ -374,30 +412,56 @@ class PackedSummaries {
 // What a collection holds, read from its bytes (null: it could not be read)
 // as far as a preview reads a file: the summary the window keeps for each
 // entry, good for planning either mode.
+// Its identity is that of its bytes (caisson::ContentIdentity; null when it
+// could not be read): planSummaries tells the same bytes listed twice by it.
 val Summarise(const val& bytes) {
     const std::string path = std::string(kInFolder) + "/collection.slc";
-    if (bytes.isNull() || bytes.isUndefined())
-        return SummaryObject(caisson::SummaryOfRead(caisson::CollectionRead{}));
-    return SummaryObject(
-        caisson::ContentOfBytes(path, BytesOf(bytes), /*split=*/true, /*keepBytes=*/false).summary);
+    if (bytes.isNull() || bytes.isUndefined()) {
+        val summary = SummaryObject(caisson::SummaryOfRead(caisson::CollectionRead{}));
+        summary.set("identity", val::null());
+        return summary;
+    }
+    const std::string read = BytesOf(bytes);
+    val summary = SummaryObject(
+        caisson::ContentOfBytes(path, read, /*split=*/true, /*keepBytes=*/false).summary);
+    summary.set("identity", caisson::ContentIdentity(read));
+    return summary;
 }
 
 // The plan of a list of collections from their summaries, as JSON: names
-// each ended by a NUL, summaries packed (PackedSummaries). No collection is
-// read, as the window's Files list plans; planSummaries (plan_summaries.js)
-// packs the list and parses the plan.
-std::string PlanSummariesPacked(const std::string& names, const val& packed, bool split) {
+// and identities (the summaries' identity, empty for none) each ended by a
+// NUL, summaries packed (PackedSummaries). No collection is read, as the
+// window's Files list plans; planSummaries (plan_summaries.js) packs the list
+// and parses the plan.
+std::string PlanSummariesPacked(const std::string& names, const std::string& identities,
+                                const val& packed, bool split) {
     PackedSummaries summaries(emscripten::convertJSArrayToNumberVector<double>(packed));
     std::vector<caisson::CollectionContent> contents;
     std::size_t start = 0;
+    std::size_t identityStart = 0;
     for (std::size_t end = names.find('\0'); end != std::string::npos;
          start = end + 1, end = names.find('\0', start)) {
         caisson::CollectionContent& content = contents.emplace_back();
         content.path = std::string(kInFolder) + "/" + std::to_string(contents.size() - 1) + "/" +
                        PlainName(names.substr(start, end - start));
         content.summary = summaries.Next();
+        const std::size_t identityEnd = identities.find('\0', identityStart);
+        if (identityEnd == std::string::npos)
+            throw std::invalid_argument("planSummaries: an identity is missing");
+        content.identity = identities.substr(identityStart, identityEnd - identityStart);
+        identityStart = identityEnd + 1;
     }
     return PlanJson(caisson::PlanRun(std::move(contents), split));
+}
+
+// What the page's list says outside its entries.
+val ListTexts() {
+    val texts = val::object();
+    texts.set("reading", std::string(caisson::kReadingText));
+    texts.set("emptyHint", caisson::EmptyListHint(PageListWords()));
+    texts.set("noSelection", std::string(caisson::kNoSelectionCaption));
+    texts.set("reportFileName", std::string(caisson::ReportFileName));
+    return texts;
 }
 
 // The files of an earlier run among the names of a folder's files: those
@@ -530,8 +594,8 @@ val Make(const val& collections, const val& options) {
     }
     caisson::SummaryWords words;
     words.folder = "calculator files";
-    words.splitOption = "Split large collections (Options)";
-    words.makeCalculatorFiles = "Make calculator files";
+    words.splitOption = kSplitOption;
+    words.makeCalculatorFiles = kMakeCalculatorFiles;
     const auto word = [&options](const char* name, std::string& into) {
         if (!options.isUndefined() && !options[name].isUndefined())
             into = options[name].as<std::string>();
@@ -662,6 +726,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
     emscripten::function("earlierRun", &web::EarlierRun);
+    emscripten::function("listTexts", &web::ListTexts);
     emscripten::function("visibleName", &web::VisibleName);
     emscripten::function("runHeadless", &web::Headless);
     emscripten::function("setFileCreationMask", &web::SetFileCreationMask);

@@ -89,6 +89,16 @@ test('planSummaries: the plan from each collection\'s summary, read once, is the
   const many = Array.from({ length: 257 }, (_, i) => withOdd[i % withOdd.length]);
   assert.deepEqual(planned(fromSummaries(false, many)), planned(caisson.plan(many, false)));
   assert.deepEqual(fromSummaries(true, many), caisson.plan(many, true));
+  // The same bytes are one collection listed twice, under any name; each
+  // entry carries what the lists say of it.
+  assert.deepEqual(fromSummaries(false).entries.map((e) => e.listedTwice), [false, false, true, false, false, false, true, false]);
+  const [large] = fromSummaries(false).entries;
+  assert.equal(large.caption, 'large.slc: 1,052 levels. Oversize: Make skips it. Split large collections (Options) would convert it in 2 parts.');
+  assert.equal(large.offer, 'Turn it on');
+  assert.equal(large.details, `oversize · ${large.holds} · unknown characters`);
+  assert.equal(fromSummaries(true).entries[0].offer, null);
+  const renamed = caisson.planSummaries([{ name: 'small.slc', summary: summaries[2] }, { name: 'copy.slc', summary: summaries[6] }], false);
+  assert.deepEqual(renamed.entries.map((e) => [e.name, e.notes]), [['small.slc', 'listed twice · unknown characters'], ['copy.slc', 'listed twice · unknown characters']]);
   // A collection not read yet is planned as one that cannot be read.
   const unread = caisson.planSummaries([{ name: 'a.slc', summary: null }, { name: 'b.slc', summary: summaries[0] }], true);
   assert.deepEqual(unread.entries.map((e) => [e.outcome, e.numbers]), [['unreadable', '00'], ['converted', '01-02']]);

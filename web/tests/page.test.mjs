@@ -132,7 +132,7 @@ test('a name with a right-to-left override shows it escaped; the report file kee
   })()`);
   assert.equal(item[0].split('\n')[0], escaped);
   assert.match(item[1], new RegExp(`^00 ${escaped.replaceAll('\\', '\\\\')}, `));
-  assert.ok(item[2].startsWith(`${escaped}: `), item[2]);
+  assert.equal(item[2], `${escaped} holds no levels.`);
   assert.match(await page.evaluate(`document.getElementById('report').textContent`), new RegExp(`FileName : ${escaped.replaceAll('\\', '\\\\')}\n`));
 
   await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
@@ -442,6 +442,55 @@ test('removing an entry selects the one in its place, or the last, and shows its
   assert.deepEqual(await state(), { names: ['small.slc'], selected: 0, about: 'small.slc', pictures: 3, removable: true });
   await remove(); // the only one: nothing is selected or shown
   assert.deepEqual(await state(), { names: [], selected: -1, about: '', pictures: 0, removable: false });
+});
+
+test('the caption follows split mode at once, and its Turn it on turns split mode on', async () => {
+  await openPage();
+  assert.equal(await page.evaluate(`document.getElementById('empty').textContent`),
+    'Open .slc level collections, or drop them or their folder here; then choose Make calculator files.');
+  await page.chooseFiles('#open-input', chosen(['small.slc', 'large.slc']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`);
+  const caption = () => page.evaluate(`(() => {
+    const about = document.getElementById('levels-about');
+    const offer = about.querySelector('button');
+    return { text: about.textContent, offer: offer ? offer.textContent : null };
+  })()`);
+  const offered = {
+    text: 'large.slc: 1,052 levels. Oversize: Make skips it. Split large collections (Options) would convert it in 2 parts. Turn it on',
+    offer: 'Turn it on',
+  };
+  assert.deepEqual(await caption(), offered);
+  // The checkbox: the caption changes with it, the entry still selected.
+  await page.evaluate(`document.getElementById('split').click()`);
+  assert.deepEqual(await caption(), { text: 'large.slc: 1,052 levels', offer: null });
+  await page.evaluate(`document.getElementById('split').click()`);
+  assert.deepEqual(await caption(), offered);
+  // The caption's offer.
+  await page.evaluate(`document.getElementById('turn-split-on').click()`);
+  assert.equal(await page.evaluate(`document.getElementById('split').checked`), true);
+  assert.equal(await page.evaluate(`document.activeElement.id`), 'split');
+  assert.deepEqual(await caption(), { text: 'large.slc: 1,052 levels', offer: null });
+  assert.deepEqual((await listed()).map((e) => [e[0], e[2].split('  ·  ')[0]]), [['00', 'fits'], ['01-02', 'fits in 2 parts']]);
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), /PART 2\/2/);
+  await page.evaluate(`document.getElementById('split').click()`);
+});
+
+test('two files of the same bytes are listed twice, whatever their names', async () => {
+  const copy = path.join(base, 'copy');
+  fs.mkdirSync(copy, { recursive: true });
+  fs.writeFileSync(path.join(copy, 'renamed.slc'), collections['small.slc']);
+  await openPage();
+  await page.chooseFiles('#open-input', [...chosen(['small.slc', 'odd.slc']), path.join(copy, 'renamed.slc')]);
+  await page.waitFor(`document.querySelectorAll('#list li').length === 3`);
+  const shown = await listed();
+  assert.deepEqual(shown.map((e) => [e[1], e[2].endsWith('  ·  listed twice · unknown characters')]),
+    [['small.slc', true], ['odd.slc', false], ['renamed.slc', true]]);
+  assert.match(await page.evaluate(`document.querySelector('#list li:nth-child(3)').title`), /\nListed twice: Make converts it each time\./);
+  // Removing one leaves the other alone in the list: no longer twice.
+  await page.evaluate(`document.querySelector('#list li:nth-child(3)').click()`);
+  await page.key('Delete', { keyCode: 46 });
+  assert.equal((await listed())[0][2].includes('listed twice'), false);
 });
 
 test('a calculator file that was not made stays out of the zip', async () => {

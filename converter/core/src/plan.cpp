@@ -16,25 +16,15 @@
 
 namespace caisson {
 
-std::string NumbersText(const PlannedEntry& entry) {
-    const auto first = static_cast<unsigned long>(entry.firstFileNumber);
-    if (entry.fileNumbers <= 1) return Format("%02lu", first);
-    return Format("%02lu-%02lu", first, static_cast<unsigned long>(entry.LastFileNumber()));
-}
-
-std::string FitText(const PlannedEntry& entry) {
-    switch (entry.outcome) {
-        case EntryOutcome::Converted:
-            if (entry.HoldsNoLevels()) return "no levels";
-            if (entry.levelTexts > 1)
-                return Format("fits in %lu parts", static_cast<unsigned long>(entry.levelTexts));
-            return "fits";
-        case EntryOutcome::Oversize:
-            return "oversize";
-        case EntryOutcome::Unreadable:
-            break;
+std::string ContentIdentity(std::string_view bytes) {
+    // FNV-1a.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
     }
-    return "unreadable";
+    return Format("%llu:%016llx", static_cast<unsigned long long>(bytes.size()),
+                  static_cast<unsigned long long>(hash));
 }
 
 namespace {
@@ -150,12 +140,15 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     plan.split = split;
     plan.withBytes = true;
     if (collections.size() > MaxEntries) plan.refusal = TooManyCollections(collections.size());
+    const auto identity = [](const CollectionContent& collection) -> const std::string& {
+        return collection.identity.empty() ? collection.path : collection.identity;
+    };
     std::map<std::string, std::size_t> listed;
-    for (const CollectionContent& collection : collections) ++listed[collection.path];
+    for (const CollectionContent& collection : collections) ++listed[identity(collection)];
     std::size_t next = 0;
     for (std::size_t i = 0; i < collections.size(); ++i) {
         CollectionContent& collection = collections[i];
-        const bool listedTwice = listed[collection.path] > 1;
+        const bool listedTwice = listed[identity(collection)] > 1;
         PlannedEntry entry;
         entry.path = std::move(collection.path);
         entry.summary = std::move(collection.summary);

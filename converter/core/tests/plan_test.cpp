@@ -162,6 +162,36 @@ TEST(Plan, EntriesListedTwiceAreConvertedEachTimeAndMarked) {
     EXPECT_EQ(plan.total, 4);
 }
 
+// A front end without paths (the web page) tells collections apart by their
+// bytes: the same bytes under two names are listed twice, bytes of the same
+// length that differ are not, and an entry without identity is its path.
+TEST(Plan, EntriesOfTheSameBytesAreListedTwiceByTheirIdentity) {
+    const std::string small = Library().at("small");
+    std::string other = small;
+    other[other.size() - 3] ^= 1;
+    const std::pair<const char*, const std::string*> listed[] = {{"in/0/a.slc", &small},
+                                                                 {"in/1/b.slc", &other},
+                                                                 {"in/2/c.slc", &small},
+                                                                 {"in/3/gone.slc", nullptr},
+                                                                 {"in/4/gone.slc", nullptr}};
+    std::vector<CollectionContent> contents;
+    for (const auto& [path, bytes] : listed) {
+        CollectionContent& content = contents.emplace_back();
+        content.path = path;
+        if (bytes) {
+            content.summary = SummariseCollection(*bytes);
+            content.identity = ContentIdentity(*bytes);
+        }
+    }
+    std::vector<bool> twice;
+    for (const PlannedEntry& entry : PlanRun(std::move(contents), false).entries)
+        twice.push_back(entry.listedTwice);
+    EXPECT_EQ(twice, (std::vector<bool>{true, false, true, false, false}));
+    EXPECT_EQ(ContentIdentity(small), ContentIdentity(std::string(small)));
+    EXPECT_NE(ContentIdentity(small), ContentIdentity(other));
+    EXPECT_NE(ContentIdentity(""), ContentIdentity(std::string(1, '\0')));
+}
+
 TEST(Plan, RefusesMoreThan256LevelTextsWithSkippedEntriesCountingOne) {
     // 253 one-text entries, one unreadable and one oversize (one number
     // each), then two parts: 257 numbers.

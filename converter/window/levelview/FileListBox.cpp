@@ -11,7 +11,7 @@
 #include <QUndoCommand>
 #include <utility>
 
-#include "caisson/limits.h"
+#include "caisson/list_texts.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
 #include "vcl/bytes.h"
@@ -21,27 +21,29 @@ namespace levelview {
 
 namespace {
 
-const QString kEmptyHint = QStringLiteral(
-    "Open .slc level collections, or drop them or their folder here; then choose "
-    "Make calculator files.");
-
 const QColor kWarningColour(0xc2, 0x5e, 0x00);
 
-QString SizeText(std::uint64_t bytes) {
-    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
-    if (bytes < (std::uint64_t{1} << 20))
-        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+// The core's texts of an entry, which hold no names.
+QString ShownFitText(const caisson::PlannedEntry& entry) {
+    return QString::fromStdString(caisson::FitText(entry));
+}
+QString ShownHoldsText(const caisson::PlannedEntry& entry) {
+    return QString::fromStdString(caisson::HoldsText(entry.summary));
+}
+QString ShownNotesText(const caisson::PlannedEntry& entry) {
+    return QString::fromStdString(caisson::NotesText(entry));
+}
+QString ShownNumbersText(const caisson::PlannedEntry& entry) {
+    return QString::fromStdString(caisson::NumbersText(entry));
 }
 
 QColor FitColour(const caisson::PlannedEntry& entry) {
-    if (entry.HoldsNoLevels()) return kWarningColour;
-    switch (entry.outcome) {
-        case caisson::EntryOutcome::Converted:
+    switch (caisson::ToneOf(entry)) {
+        case caisson::FitTone::Fits:
             return QColor(0x2e, 0x7d, 0x32);
-        case caisson::EntryOutcome::Oversize:
+        case caisson::FitTone::Warning:
             return kWarningColour;
-        case caisson::EntryOutcome::Unreadable:
+        case caisson::FitTone::Bad:
             break;
     }
     return QColor(0xc6, 0x28, 0x28);
@@ -107,9 +109,10 @@ class EntryDelegate : public QStyledItemDelegate {
         QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
         if (list->Reading(index.row())) {
             painter->setPen(muted);
-            painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, FileListBox::ReadingText);
+            painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
+                              FileListBox::ReadingText());
         } else if (const caisson::PlannedEntry* entry = list->PlannedEntryAt(index.row())) {
-            const QString fit = FileListBox::FitText(*entry);
+            const QString fit = ShownFitText(*entry);
             QFont fitFont = opt.font;
             fitFont.setBold(true);
             painter->setFont(fitFont);
@@ -119,14 +122,14 @@ class EntryDelegate : public QStyledItemDelegate {
             painter->setFont(opt.font);
             // The notes stay whole at the right; what the collection holds
             // takes the room left.
-            if (const QString notes = FileListBox::NotesText(*entry); !notes.isEmpty()) {
+            if (const QString notes = ShownNotesText(*entry); !notes.isEmpty()) {
                 const QString shown = QStringLiteral("  ·  ") + notes;
                 painter->setPen(selected ? text : kWarningColour);
                 painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter, shown);
                 details.setRight(details.right() - metrics.horizontalAdvance(shown));
             }
             painter->setPen(muted);
-            const QString holds = FileListBox::HoldsText(entry->summary);
+            const QString holds = ShownHoldsText(*entry);
             if (!holds.isEmpty())
                 painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
                                   metrics.elidedText(QStringLiteral("  ·  ") + holds,
@@ -157,9 +160,8 @@ class EntryDelegate : public QStyledItemDelegate {
             widest = std::max(widest, boldMetrics.horizontalAdvance(
                                           vcl::DisplayText(caisson::ExtractFileName(path))));
             if (const caisson::PlannedEntry* entry = list.PlannedEntryAt(row)) {
-                int details = boldMetrics.horizontalAdvance(FileListBox::FitText(*entry));
-                for (const QString& part :
-                     {FileListBox::HoldsText(entry->summary), FileListBox::NotesText(*entry)})
+                int details = boldMetrics.horizontalAdvance(ShownFitText(*entry));
+                for (const QString& part : {ShownHoldsText(*entry), ShownNotesText(*entry)})
                     if (!part.isEmpty())
                         details += metrics.horizontalAdvance(QStringLiteral("  ·  ") + part);
                 widest = std::max(widest, details);
@@ -175,7 +177,7 @@ class EntryDelegate : public QStyledItemDelegate {
         const QFontMetrics boldMetrics(bold);
         int widest = 0;
         for (const caisson::PlannedEntry& entry : list.DisplayPlan().entries)
-            widest = std::max(widest, boldMetrics.horizontalAdvance(FileListBox::FitText(entry)));
+            widest = std::max(widest, boldMetrics.horizontalAdvance(ShownFitText(entry)));
         return NumberColumnWidth(list, QFontMetrics(font)) + widest + kPadding * 3;
     }
 
@@ -187,8 +189,7 @@ class EntryDelegate : public QStyledItemDelegate {
         int widest = metrics.horizontalAdvance(QStringLiteral("000"));
         for (const caisson::PlannedEntry& entry : list.DisplayPlan().entries) {
             if (entry.fileNumbers > 1)
-                widest =
-                    std::max(widest, metrics.horizontalAdvance(FileListBox::NumberText(entry)));
+                widest = std::max(widest, metrics.horizontalAdvance(ShownNumbersText(entry)));
         }
         return widest + kPadding * 2;
     }
@@ -202,7 +203,16 @@ QThreadPool& ReadingPool() {
     return *pool;
 }
 
-const QString FileListBox::ReadingText = QStringLiteral("reading…");
+const QString& FileListBox::ReadingText() {
+    static const QString text = QString::fromUtf8(caisson::kReadingText);
+    return text;
+}
+
+const caisson::ListWords& FileListBox::Words() {
+    static const caisson::ListWords words{"Split large collections (Options menu)",
+                                          "Make calculator files"};
+    return words;
+}
 
 // An edit of the list on its undo stack; the list is planned once after it.
 class ListEdit : public QUndoCommand {
@@ -516,16 +526,13 @@ void FileListBox::ShowDetails(int row) {
         SetIfChanged(
             entry, NumberRole,
             numberKnown ? QString::asprintf("%02zu", planned->firstFileNumber) : QString());
-        SetIfChanged(entry, DetailsRole, ReadingText);
+        SetIfChanged(entry, DetailsRole, ReadingText());
         SetIfChanged(entry, Qt::ToolTipRole,
-                     vcl::DisplayText(Path(row)) + QStringLiteral("\n") + ReadingText);
+                     vcl::DisplayText(Path(row)) + QStringLiteral("\n") + ReadingText());
         return;
     }
-    QStringList details{FitText(*planned)};
-    for (const QString& part : {HoldsText(planned->summary), NotesText(*planned)})
-        if (!part.isEmpty()) details << part;
-    SetIfChanged(entry, NumberRole, numberKnown ? NumberText(*planned) : QString());
-    SetIfChanged(entry, DetailsRole, details.join(QStringLiteral(" · ")));
+    SetIfChanged(entry, NumberRole, numberKnown ? ShownNumbersText(*planned) : QString());
+    SetIfChanged(entry, DetailsRole, QString::fromStdString(caisson::DetailsText(*planned)));
     SetIfChanged(entry, Qt::ToolTipRole,
                  vcl::DisplayText(Path(row)) + QStringLiteral("\n") + FitExplanation(*planned));
 }
@@ -535,81 +542,8 @@ void FileListBox::SetSplitMode(bool on) {
     Replan();
 }
 
-QString FileListBox::NumberText(const caisson::PlannedEntry& entry) {
-    return QString::fromStdString(caisson::NumbersText(entry));
-}
-
-QString FileListBox::FitText(const caisson::PlannedEntry& entry) {
-    return QString::fromStdString(caisson::FitText(entry));
-}
-
-QString FileListBox::NotesText(const caisson::PlannedEntry& entry) {
-    QStringList notes;
-    if (entry.listedTwice) notes << QStringLiteral("listed twice");
-    if (entry.summary.unknownCharacters > 0) notes << QStringLiteral("unknown characters");
-    return notes.join(QStringLiteral(" · "));
-}
-
-namespace {
-
-// A character as the user can find it: itself when it is printable ASCII,
-// else its byte's value.
-QString CharacterText(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7f) return QStringLiteral("\u201c%1\u201d").arg(QChar(byte));
-    return QStringLiteral("the byte 0x%1")
-        .arg(QString::number(byte, 16).toUpper().rightJustified(2, QChar('0')));
-}
-
-}  // namespace
-
 QString FileListBox::FitExplanation(const caisson::PlannedEntry& entry) const {
-    QString explanation = FitOnlyExplanation(entry);
-    if (entry.listedTwice)
-        explanation += QStringLiteral("\nListed twice: Make converts it each time.");
-    const caisson::CollectionSummary& s = entry.summary;
-    if (s.unknownCharacters > 0)
-        explanation += QStringLiteral("\n%1 the game does not know, the first %2 in level %3.")
-                           .arg(s.unknownCharacters == 1
-                                    ? QStringLiteral("1 character")
-                                    : QStringLiteral("%L1 characters").arg(s.unknownCharacters))
-                           .arg(CharacterText(s.firstUnknown))
-                           .arg(s.firstUnknownLevel);
-    return explanation;
-}
-
-QString FileListBox::FitOnlyExplanation(const caisson::PlannedEntry& entry) const {
-    switch (entry.outcome) {
-        case caisson::EntryOutcome::Converted:
-            if (entry.HoldsNoLevels())
-                return QStringLiteral(
-                    "No level found in it: Make writes a level text without levels.");
-            return entry.levelTexts > 1
-                       ? QStringLiteral(
-                             "Make writes its levels into level texts that each "
-                             "fit one calculator variable.")
-                       : QStringLiteral("Make writes its levels into a level text.");
-        case caisson::EntryOutcome::Oversize:
-            if (entry.oversize == caisson::OversizeReason::LevelTooLarge)
-                return QStringLiteral(
-                    "A level is too large for a calculator variable: Make skips it.");
-            return QStringLiteral("Longer than %L1 bytes: Make skips it.")
-                .arg(splitMode_ ? caisson::MaxSplitCollectionSize : caisson::MaxCollectionSize);
-        case caisson::EntryOutcome::Unreadable:
-            break;
-    }
-    return QStringLiteral("Missing, not a file, or cannot be read: Make skips it.");
-}
-
-QString FileListBox::HoldsText(const caisson::CollectionSummary& summary) {
-    if (summary.fit == caisson::CollectionFit::Unreadable) return QString();
-    if (!summary.scanned) return QStringLiteral("over %1").arg(SizeText(caisson::PreviewSizeLimit));
-    // An entry without levels says so in its fit.
-    if (summary.levelCount == 0) return SizeText(summary.size);
-    const QString levels = summary.levelCount == 1
-                               ? QStringLiteral("1 level")
-                               : QStringLiteral("%L1 levels").arg(summary.levelCount);
-    return levels + QStringLiteral(" · ") + SizeText(summary.size);
+    return QString::fromStdString(caisson::FitExplanation(entry, splitMode_));
 }
 
 void FileListBox::AddEntries(const std::vector<std::string>& paths) {
@@ -664,7 +598,8 @@ void FileListBox::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
-                     Qt::AlignCenter | Qt::TextWordWrap, kEmptyHint);
+                     Qt::AlignCenter | Qt::TextWordWrap,
+                     QString::fromStdString(caisson::EmptyListHint(Words())));
 }
 
 }  // namespace levelview

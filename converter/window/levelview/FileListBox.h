@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "caisson/levels.h"
+#include "caisson/list_texts.h"
 #include "caisson/plan.h"
 
 Q_DECLARE_METATYPE(caisson::CollectionSummary)
@@ -109,14 +110,10 @@ class FileListBox : public QListWidget {
     QSize minimumSizeHint() const override;
     static constexpr int kMinimumWidth = 180;
 
-    // The details line of a planned entry: its fit, then what it holds.
-    static QString FitText(const caisson::PlannedEntry& entry);
-    static QString HoldsText(const caisson::CollectionSummary& summary);
-    static QString NumberText(const caisson::PlannedEntry& entry);
-    static const QString ReadingText;  // "reading…"
-    // What the user may not have meant: "listed twice", unknown characters;
-    // empty when nothing.
-    static QString NotesText(const caisson::PlannedEntry& entry);
+    // The texts are the core's (caisson/list_texts.h), with the window's
+    // names for its controls.
+    static const caisson::ListWords& Words();
+    static const QString& ReadingText();  // "reading…"
     // The tooltip's second line, and a line for each note.
     QString FitExplanation(const caisson::PlannedEntry& entry) const;
 
@@ -135,7 +132,6 @@ class FileListBox : public QListWidget {
   private:
     using Reader = QFutureWatcher<caisson::CollectionSummary>;
     friend class ListEdit;
-    QString FitOnlyExplanation(const caisson::PlannedEntry& entry) const;
     void SummariseRows(int first, int last);
     // Starts reading the entry at row on the thread pool.
     void ReadEntry(int row);

@@ -15,6 +15,7 @@
 
 #include "FileListBox.h"
 #include "LevelPainter.h"
+#include "caisson/list_texts.h"
 #include "caisson/sysutils.h"
 #include "placement.h"
 #include "vcl/bytes.h"
@@ -25,10 +26,6 @@ namespace {
 
 constexpr QSize kPicture{128, 96};
 constexpr int kMargin = 5;
-
-QString LevelsText(std::int32_t count) {
-    return count == 1 ? QStringLiteral("1 level") : QStringLiteral("%L1 levels").arg(count);
-}
 
 // The thread pool's order: the collection shown first, then the pictures,
 // the last asked for first (what is on the screen now), then the details of
@@ -369,13 +366,13 @@ void LevelPicturesPane::ShowCurrentEntry() {
     model_->SetLevels(std::make_shared<caisson::CollectionLevels>());
     Caption->setTextFormat(Qt::PlainText);
     if (!item) {
-        Caption->setText(QStringLiteral("Select a collection to see its levels."));
+        Caption->setText(QString::fromUtf8(caisson::kNoSelectionCaption));
         Caption->setToolTip(QString());
         return;
     }
     const QString name = vcl::DisplayText(caisson::ExtractFileName(path));
     Viewer->CollectionName = name;
-    Caption->setText(QStringLiteral("%1: %2").arg(name, FileListBox::ReadingText));
+    Caption->setText(vcl::DisplayText(caisson::ReadingCaption(path)));
     Caption->setToolTip(vcl::DisplayText(path));
     auto* reader = new QFutureWatcher<Preview>(this);
     preview_ = reader;
@@ -409,43 +406,22 @@ void LevelPicturesPane::ShowCaption() {
     const int row = list_->currentRow();
     const caisson::PlannedEntry* planned = list_->PlannedEntryAt(row);
     if (!planned) return;
-    const caisson::CollectionSummary& s = planned->summary;
-    const QString name = vcl::DisplayText(caisson::ExtractFileName(list_->Path(row)));
-    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
+    const std::string path = list_->Path(row);
+    Caption->setToolTip(vcl::DisplayText(path));
     if (Reading() || list_->Reading(row)) {
         Caption->setTextFormat(Qt::PlainText);
-        Caption->setText(QStringLiteral("%1: %2").arg(name, FileListBox::ReadingText));
+        Caption->setText(vcl::DisplayText(caisson::ReadingCaption(path)));
         return;
     }
-    QString caption;
-    if (s.fit == caisson::CollectionFit::Unreadable)
-        caption = QStringLiteral("%1 cannot be read.").arg(name);
-    else if (!s.scanned)
-        caption = QStringLiteral("%1 is too large to show.").arg(name);
-    else if (s.levelCount == 0)
-        caption = QStringLiteral("%1 holds no levels.").arg(name);
-    else
-        caption = QStringLiteral("%1: %2").arg(name, LevelsText(s.levelCount));
-    bool offer = false;
-    if (planned->outcome == caisson::EntryOutcome::Oversize) {
-        caption += QStringLiteral("%1 Oversize: Make skips it.")
-                       .arg(caption.endsWith('.') ? QString() : QStringLiteral("."));
-        offer = !list_->SplitMode() && s.scanned && !s.parts.empty();
-        if (offer)
-            caption += s.parts.size() == 1 ? QStringLiteral(
-                                                 " Split large collections (Options menu) would "
-                                                 "convert it.")
-                                           : QStringLiteral(
-                                                 " Split large collections (Options menu) would "
-                                                 "convert it in %1 parts.")
-                                                 .arg(s.parts.size());
-    }
+    const caisson::EntryCaption caption =
+        caisson::CaptionOf(*planned, list_->SplitMode(), FileListBox::Words());
     // The offer is a link that turns split mode on.
-    Caption->setTextFormat(offer ? Qt::RichText : Qt::PlainText);
-    Caption->setText(offer ? caption.toHtmlEscaped() +
-                                 QStringLiteral(" <a href=\"split\">%1</a>").arg(kTurnSplitOn)
-                           : caption);
-    Caption->setToolTip(vcl::DisplayText(list_->Path(row)));
+    Caption->setTextFormat(caption.offer ? Qt::RichText : Qt::PlainText);
+    const QString text = vcl::DisplayText(caption.text);
+    Caption->setText(caption.offer
+                         ? text.toHtmlEscaped() + QStringLiteral(" <a href=\"split\">%1</a>")
+                                                      .arg(QString::fromStdString(*caption.offer))
+                         : text);
 }
 
 void LevelPicturesPane::ViewFirstLevel() {

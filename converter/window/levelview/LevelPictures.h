@@ -147,9 +147,6 @@ class LevelPicturesPane : public QWidget {
     // Opens the viewer on the first level of the list's current entry.
     void ViewFirstLevel();
 
-    // The caption's link that turns split mode on.
-    static constexpr const char* kTurnSplitOn = "Turn it on";
-
   signals:
     // The caption's offer to turn split mode on was taken.
     void SplitModeWanted();

@@ -23,6 +23,8 @@ inline constexpr Calculator TI92Plus{"-92", ".9xy"};
 
 // The batch file's name where a front end suggests or chooses one.
 inline constexpr char BatchFileName[] = "crates.bat";
+// The report's name where a front end suggests or chooses one.
+inline constexpr char ReportFileName[] = "report.txt";
 
 // "crates%02d": crates00 ... crates99, crates100 ... crates255.
 std::string LevelTextStem(std::size_t fileNumber);

@@ -45,7 +45,16 @@ struct CollectionContent {
     std::string path;
     CollectionSummary summary;
     std::vector<std::string> levelTexts;
+    // What tells the collection apart from the others listed: entries of
+    // the same identity are one collection listed twice. Empty means the
+    // path; a front end without paths gives ContentIdentity of the bytes.
+    std::string identity;
 };
+
+// An identity for a collection known only by its bytes: the same for the
+// same bytes, and, in practice, different for different ones (their length
+// and a 64-bit hash of them).
+std::string ContentIdentity(std::string_view bytes);
 
 struct PlannedEntry {
     std::string path;
@@ -58,8 +67,8 @@ struct PlannedEntry {
     std::size_t fileNumbers = 1;
     std::size_t levelTexts = 0;  // 0 when skipped; more than 1 when cut into parts
     std::int32_t levels = 0;     // as the report counts them: 0 when skipped
-    // Another entry names the same path. The run converts each entry as
-    // listed, so the collection's levels come twice.
+    // Another entry names the same path (or has the same identity). The run
+    // converts each entry as listed, so the collection's levels come twice.
     bool listedTwice = false;
 
     std::size_t LastFileNumber() const { return firstFileNumber + fileNumbers - 1; }
@@ -68,11 +77,7 @@ struct PlannedEntry {
     bool HoldsNoLevels() const { return outcome == EntryOutcome::Converted && levels == 0; }
 };
 
-// How a list of the collections shows an entry: its file numbers ("03", or
-// "08-11" for a collection in four parts) and its fit ("fits", "fits in 4
-// parts", "no levels", "oversize", "unreadable").
-std::string NumbersText(const PlannedEntry& entry);
-std::string FitText(const PlannedEntry& entry);
+// How the lists show an entry: caisson/list_texts.h.
 
 // What one file number of the run stands for.
 struct PlannedNumber {
