@@ -180,9 +180,13 @@ int main(int argc, char* argv[]) {
     QImage shot;
     QTimer::singleShot(0, AboutBox, [&] {
         available = AboutBox->screen()->availableGeometry();
+        // The X server's frame too: the window manager may move it once
+        // more when its frame is known.
         const auto centred = [&] {
             return Outer(AboutBox) != AboutBox->geometry() &&
-                   (Outer(AboutBox).center() - available.center()).manhattanLength() <= 1;
+                   (Outer(AboutBox).center() - available.center()).manhattanLength() <= 1 &&
+                   (XFrame(xwininfo, AboutBox->winId()).center() - available.center())
+                           .manhattanLength() <= 1;
         };
         WaitFor(centred);
         about = Outer(AboutBox);
@@ -211,9 +215,10 @@ int main(int argc, char* argv[]) {
     const auto overMain = [](const QRect& r) {
         return (r.center() - Outer(Form1).center()).manhattanLength() <= 1;
     };
+    // The window manager may move it once more when its frame is known.
     WaitFor([&] {
         return viewer->isVisible() && Outer(viewer) != viewer->geometry() &&
-               overMain(Outer(viewer));
+               overMain(Outer(viewer)) && overMain(XFrame(xwininfo, viewer->winId()));
     });
     Check(viewer->isVisible() && overMain(Outer(viewer)),
           "level viewer centred on the main window by its frame (Qt): " + Describe(Outer(viewer)));
