@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
@@ -36,6 +40,44 @@ std::string PathBytes(const QString& path) {
     return ToStdString(QFile::encodeName(path));
 }
 
+// Qt's own file dialog (on desktops that offer none) opens too narrow for
+// its list: the types and dates are cut and the last columns lie out of
+// sight. The columns after the names follow what they show, and the dialog
+// grows, within the screen, until they all show. The desktop's own dialog
+// sizes itself.
+void FitColumns(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    if (!tree) return;
+    QHeaderView* header = tree->header();
+    for (int i = 1; i < header->count(); ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    const auto fit = [&dialog, tree, header] {
+        if (!dialog.isVisible()) return;
+        int columns = 0;
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i)) columns += header->sectionSize(i);
+        const int missing = columns - tree->viewport()->width();
+        if (missing <= 0) return;
+        QSize size(dialog.width() + missing, dialog.height());
+        if (const QScreen* screen = dialog.screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        // It grows on both sides, so that it stays over its window.
+        if (size != dialog.size())
+            dialog.setGeometry(dialog.x() - (size.width() - dialog.width()) / 2, dialog.y(),
+                               size.width(), size.height());
+    };
+    QObject::connect(header, &QHeaderView::sectionResized, &dialog, fit, Qt::QueuedConnection);
+    QTimer::singleShot(0, &dialog, fit);
+}
+
+// A file dialog of Qt's, sized for its columns, shown modally; the paths
+// chosen, or none when cancelled.
+QStringList RunFileDialog(QFileDialog& dialog) {
+    FitColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
 }  // namespace
 
 bool TOpenDialog::Execute() {
@@ -49,8 +91,9 @@ bool TOpenDialog::Execute() {
                         chosen))
             return false;
     } else {
-        const QStringList names =
-            QFileDialog::getOpenFileNames(DialogParent(parent()), QString(), start, Filter);
+        QFileDialog dialog(DialogParent(parent()), QString(), start, Filter);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        const QStringList names = RunFileDialog(dialog);
         if (names.isEmpty()) return false;
         for (const QString& name : names) chosen.push_back(PathBytes(name));
     }
@@ -71,8 +114,10 @@ bool TSaveDialog::Execute() {
         FileName = chosen.front();
         return true;
     }
-    const QString name =
-        QFileDialog::getSaveFileName(DialogParent(parent()), QString(), StartPath(start), Filter);
+    QFileDialog dialog(DialogParent(parent()), QString(), StartPath(start), Filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString name = RunFileDialog(dialog).value(0);
     if (name.isEmpty()) return false;
     FileName = PathBytes(name);
     return true;
@@ -89,8 +134,10 @@ bool SelectDirectory(const QString& caption, std::string& directory) {
         directory = chosen.front();
         return true;
     }
-    const QString folder =
-        QFileDialog::getExistingDirectory(DialogParent(nullptr), caption, StartPath(start));
+    QFileDialog dialog(DialogParent(nullptr), caption, StartPath(start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString folder = RunFileDialog(dialog).value(0);
     if (folder.isEmpty()) return false;
     directory = PathBytes(folder);
     return true;

@@ -37,6 +37,21 @@ void TForm1::CreateFileMenu() {
     connect(menuKey, &QShortcut::activated, this,
             [this] { MainMenu1->setActiveAction(File1->menuAction()); });
 
+    // Ctrl+Page Down and Ctrl+Page Up bring the next and the previous page to
+    // the front wherever the focus is, not only on the tabs; past the last
+    // page comes the first. Not while a Make runs: its pages are disabled.
+    auto pageKey = [this](const char* name, Qt::Key key, int by) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setObjectName(name);
+        connect(shortcut, &QShortcut::activated, this, [this, by] {
+            if (!PageControl1->isEnabled()) return;
+            const int count = PageControl1->count();
+            PageControl1->setCurrentIndex((PageControl1->currentIndex() + by + count) % count);
+        });
+    };
+    pageKey("NextPageKey", Qt::Key_PageDown, +1);
+    pageKey("PreviousPageKey", Qt::Key_PageUp, -1);
+
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateSaveShortcut(); });
     UpdateSaveShortcut();
 }

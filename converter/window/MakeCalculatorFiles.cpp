@@ -202,7 +202,10 @@ void TForm1::CreateMakeCalculatorFiles() {
     SummaryText1->setTextFormat(Qt::PlainText);
     SummaryText1->setWordWrap(true);
     SummaryText1->setForegroundRole(QPalette::ToolTipText);
-    SummaryText1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // It takes the focus after a Make, so that the keyboard (and a screen
+    // reader) is where the news is.
+    SummaryText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    SummaryText1->setFocusPolicy(Qt::StrongFocus);
     OpenFolder1 = new QPushButton("&Open folder");
     OpenFolder1->setObjectName("OpenFolder1");
     auto* row = new QHBoxLayout(Summary1);
@@ -298,6 +301,7 @@ void TForm1::MakeEnded() {
     Summary1->setPalette(palette);
     SummaryText1->setPalette(palette);
     Summary1->show();
+    SummaryText1->setFocus(Qt::OtherFocusReason);
     if (made.error) std::rethrow_exception(made.error);
 }
 

@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLayout>
@@ -374,10 +376,12 @@ void TForm1::FormDestroy(QObject*) {
 }
 
 void TForm1::ToolButton1Click(QObject*) {
+    // Where the collections listed last are; the first time, the home folder,
+    // not the folder some other dialog chose last.
     OpenDialog1->InitialDir = settings::CollectionsFolder();
+    if (OpenDialog1->InitialDir.empty())
+        OpenDialog1->InitialDir = vcl::ToStdString(QFile::encodeName(QDir::homePath()));
     if (!OpenDialog1->Execute()) return;
-    if (!OpenDialog1->Files.empty())
-        settings::SetCollectionsFolder(FolderOf(OpenDialog1->Files.front()));
     AddToFileList(OpenDialog1->Files);
 }
 
@@ -407,6 +411,11 @@ void TForm1::ListHandedFilesWhenFree() {
 }
 
 void TForm1::AddToFileList(const std::vector<std::string>& paths) {
+    // Open starts where the collections listed last are, however they came.
+    if (!paths.empty()) {
+        if (const std::string folder = FolderOf(paths.front()); !folder.empty())
+            settings::SetCollectionsFolder(folder);
+    }
     const std::size_t room =
         caisson::MaxEntries - std::min(caisson::MaxEntries, ListBox1Items_->Count());
     static_cast<levelview::FileListBox*>(ListBox1)->AddEntries(

@@ -16,6 +16,7 @@ constexpr const char* CollectionsKey = "folders/collections";
 constexpr const char* DestinationKey = "folders/destination";
 constexpr const char* SplitKey = "options/split";
 constexpr const char* WindowRectKey = "window/rect";
+constexpr const char* FilesListShareKey = "window/filesListShare";
 
 QString FileName() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -89,6 +90,15 @@ QRect WindowRect() {
 }
 void SetWindowRect(const QRect& outer) {
     if (outer.isValid()) SetValue(WindowRectKey, outer);
+}
+
+double FilesListShare() {
+    bool ok = false;
+    const double share = Value(FilesListShareKey).toDouble(&ok);
+    return ok && share > 0 && share < 1 ? share : 0;
+}
+void SetFilesListShare(double share) {
+    if (share > 0 && share < 1) SetValue(FilesListShareKey, share);
 }
 
 }  // namespace settings

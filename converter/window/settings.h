@@ -1,8 +1,9 @@
 #pragma once
 // What the program remembers from one run to the next, and nothing else: the
 // folder of the collections opened last, the destination folder of the last
-// Make, whether large collections are split, and the main window's place and
-// size. Kept in an INI file in the desktop's standard place
+// Make, whether large collections are split, the main window's place and
+// size, and where the user put the divider between the file list and the
+// level pictures. Kept in an INI file in the desktop's standard place
 // ($XDG_CONFIG_HOME/caisson/caisson.conf, else ~/.config/caisson/caisson.conf).
 // Folders are byte strings and are stored as such. Only a regular file is
 // read or written; anything else there (a FIFO, a device, a folder) is left
@@ -26,5 +27,10 @@ void SetSplitLargeCollections(bool on);
 // closed; an empty one when none is remembered.
 QRect WindowRect();
 void SetWindowRect(const QRect& outer);
+
+// The file list's share of the Files page's width, from the divider the
+// user last moved: above 0 and below 1, or 0 when none is remembered.
+double FilesListShare();
+void SetFilesListShare(double share);
 
 }  // namespace settings

@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <functional>
 
 #include "vcl/dialogs.h"
 #include "vcl/progress.h"
@@ -17,6 +22,8 @@ class TestDialogs : public QObject {
     void boxesBelongToTheModalDialogThatShows_data();
     void boxesBelongToTheModalDialogThatShows();
     void progressWaitsWhileAQuestionIsOpen();
+    void fileDialogsShowTheirColumns_data();
+    void fileDialogsShowTheirColumns();
 };
 
 namespace {
@@ -103,6 +110,79 @@ void TestDialogs::progressWaitsWhileAQuestionIsOpen() {
     QVERIFY(!shownDuringQuestion);
     QVERIFY(progress.Step(1, 2));
     QVERIFY(ProgressShows());
+}
+
+Q_DECLARE_METATYPE(std::function<void(const std::string&)>)
+
+void TestDialogs::fileDialogsShowTheirColumns_data() {
+    using Run = std::function<void(const std::string&)>;
+    QTest::addColumn<Run>("run");
+    QTest::newRow("open") << Run([](const std::string& folder) {
+        vcl::TOpenDialog dialog(nullptr);
+        dialog.InitialDir = folder;
+        dialog.Filter = "Sokoban Files (*.slc)";
+        QVERIFY(!dialog.Execute());
+    });
+    QTest::newRow("save") << Run([](const std::string& folder) {
+        vcl::TSaveDialog dialog(nullptr);
+        dialog.InitialDir = folder;
+        dialog.FileName = "report.txt";
+        dialog.Filter = "Text (*.txt)";
+        QVERIFY(!dialog.Execute());
+    });
+    QTest::newRow("folder") << Run([](const std::string& folder) {
+        std::string chosen = folder;
+        QVERIFY(!vcl::SelectDirectory("Destination", chosen));
+    });
+}
+
+// Qt's own file dialogs (where the desktop has none) open wide enough to
+// show every column of their list whole: the sizes, types and dates are not
+// cut and no column lies out of sight.
+void TestDialogs::fileDialogsShowTheirColumns() {
+    QFETCH(std::function<void(const std::string&)>, run);
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("a folder with a name of some length");
+    QFile file(folder.path() + "/a collection with a name of some length.slc");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString problem = "no file dialog was shown";
+    QTimer::singleShot(0, [&problem] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* tree = dialog->findChild<QTreeView*>("treeView");
+        problem = tree ? QString() : "no list of files";
+        if (tree) {
+            for (int wait = 0; wait < 100 && tree->model()->rowCount(tree->rootIndex()) == 0;
+                 ++wait)
+                QTest::qWait(50);
+            QTest::qWait(200);  // what the rows show sizes the columns
+            QHeaderView* header = tree->header();
+            int columns = 0;
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                columns += header->sectionSize(i);
+                // The names may be cut: their column takes what is left.
+                if (i == 0) continue;
+                const int needed =
+                    std::max(header->sectionSizeHint(i),
+                             static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i));
+                if (header->sectionSize(i) < needed)
+                    problem += QString("column %1 is %2 px of %3; ")
+                                   .arg(i)
+                                   .arg(header->sectionSize(i))
+                                   .arg(needed);
+            }
+            if (columns > tree->viewport()->width())
+                problem += QString("the columns need %1 px, the list is %2 px")
+                               .arg(columns)
+                               .arg(tree->viewport()->width());
+        }
+        dialog->reject();
+    });
+    run(QFile::encodeName(folder.path()).toStdString());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(TestDialogs)

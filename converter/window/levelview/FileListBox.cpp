@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUndoCommand>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "caisson/list_texts.h"
@@ -20,8 +22,6 @@
 namespace levelview {
 
 namespace {
-
-const QColor kWarningColour(0xc2, 0x5e, 0x00);
 
 // The core's texts of an entry, which hold no names.
 QString ShownFitText(const caisson::PlannedEntry& entry) {
@@ -37,16 +37,113 @@ QString ShownNumbersText(const caisson::PlannedEntry& entry) {
     return QString::fromStdString(caisson::NumbersText(entry));
 }
 
-QColor FitColour(const caisson::PlannedEntry& entry) {
+// The colours of the fits and the notes, each readable on the list's
+// background, light or dark, at a contrast of at least 4.5:1.
+bool IsDark(const QColor& background) {
+    return background.lightnessF() < 0.5;
+}
+
+QColor WarningColour(const QColor& background) {
+    return IsDark(background) ? QColor(0xff, 0xb7, 0x4d) : QColor(0xa8, 0x51, 0x00);
+}
+
+QColor FitColour(const caisson::PlannedEntry& entry, const QColor& background) {
+    const bool dark = IsDark(background);
     switch (caisson::ToneOf(entry)) {
         case caisson::FitTone::Fits:
-            return QColor(0x2e, 0x7d, 0x32);
+            return dark ? QColor(0x81, 0xc7, 0x84) : QColor(0x2e, 0x7d, 0x32);
         case caisson::FitTone::Warning:
-            return kWarningColour;
+            return WarningColour(background);
         case caisson::FitTone::Bad:
             break;
     }
-    return QColor(0xc6, 0x28, 0x28);
+    return dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xc6, 0x28, 0x28);
+}
+
+// The contrast of two colours as the accessibility guidelines measure it,
+// from 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](float v) {
+            return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selection's colour, made darker (under light text) or lighter (under
+// dark text) where the desktop's is too close to its text to read at 4.5:1.
+QColor ReadableHighlight(QColor highlight, const QColor& text) {
+    const bool lightText = text.lightnessF() > highlight.lightnessF();
+    for (int step = 0; step < 20 && Contrast(highlight, text) < 4.5; ++step)
+        highlight = lightText ? highlight.darker(110) : highlight.lighter(110);
+    return highlight;
+}
+
+// A piece of an entry's details line: shown whole or not at all.
+struct DetailsPiece {
+    enum Kind { Fit, Holds, Note, Dropped };
+    Kind kind;
+    QString text;  // with the separator before it, but for the fit
+};
+
+// The details line for width: the fit, what the collection holds and the
+// notes, each value whole. Where they do not all fit, values of what it
+// holds go first from the end, then notes, and "…" stands for them. The fit
+// always shows.
+std::vector<DetailsPiece> DetailsPieces(const caisson::PlannedEntry& entry, const QFont& font,
+                                        int width) {
+    const QString separator = QStringLiteral("  ·  ");
+    std::vector<DetailsPiece> kept{{DetailsPiece::Fit, ShownFitText(entry)}};
+    std::vector<DetailsPiece> optional;  // in the order they are dropped, last first
+    for (const QString& value :
+         ShownHoldsText(entry).split(QStringLiteral(" · "), Qt::SkipEmptyParts))
+        optional.push_back({DetailsPiece::Holds, separator + value});
+    for (const QString& note :
+         ShownNotesText(entry).split(QStringLiteral(" · "), Qt::SkipEmptyParts))
+        optional.push_back({DetailsPiece::Note, separator + note});
+
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(font);
+    const auto widthOf = [&](const DetailsPiece& piece) {
+        return (piece.kind == DetailsPiece::Fit ? QFontMetrics(bold) : metrics)
+            .horizontalAdvance(piece.text);
+    };
+    const DetailsPiece dropped{DetailsPiece::Dropped, separator + QStringLiteral("…")};
+    // The first keepHolds values of what it holds and the first keepNotes
+    // notes; "…" where the first piece left out was.
+    const auto line = [&](std::size_t keepHolds, std::size_t keepNotes) {
+        std::vector<DetailsPiece> shown = kept;
+        std::size_t holds = 0;
+        std::size_t notes = 0;
+        bool marked = false;
+        for (const DetailsPiece& piece : optional) {
+            const bool keep =
+                piece.kind == DetailsPiece::Holds ? holds++ < keepHolds : notes++ < keepNotes;
+            if (keep)
+                shown.push_back(piece);
+            else if (!std::exchange(marked, true))
+                shown.push_back(dropped);
+        }
+        return shown;
+    };
+    std::size_t holds = 0;
+    for (const DetailsPiece& piece : optional) holds += piece.kind == DetailsPiece::Holds;
+    const std::size_t notes = optional.size() - holds;
+    for (std::size_t keepNotes = notes + 1; keepNotes-- > 0;) {
+        for (std::size_t keepHolds = holds + 1; keepHolds-- > 0;) {
+            std::vector<DetailsPiece> shown = line(keepHolds, keepNotes);
+            int sum = 0;
+            for (const DetailsPiece& piece : shown) sum += widthOf(piece);
+            if (sum <= width) return shown;
+        }
+    }
+    return line(0, 0);
 }
 
 // Two lines per entry: the file number and the file name, then the fit in
@@ -67,6 +164,11 @@ class EntryDelegate : public QStyledItemDelegate {
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         opt.text.clear();
+        for (const auto g : {QPalette::Active, QPalette::Inactive})
+            opt.palette.setColor(
+                g, QPalette::Highlight,
+                ReadableHighlight(opt.palette.color(g, QPalette::Highlight),
+                                  opt.palette.color(g, QPalette::HighlightedText)));
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
         const bool selected = opt.state & QStyle::State_Selected;
@@ -103,37 +205,30 @@ class EntryDelegate : public QStyledItemDelegate {
         painter->drawText(
             nameRect, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(nameFont).elidedText(vcl::DisplayText(caisson::ExtractFileName(path)),
-                                              Qt::ElideRight, nameRect.width()));
+                                              Qt::ElideMiddle, nameRect.width()));
 
         painter->setFont(opt.font);
-        QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
+        const QRect details(nameRect.left(), area.top() + line + kPadding, nameRect.width(), line);
         if (list->Reading(index.row())) {
             painter->setPen(muted);
             painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
                               FileListBox::ReadingText());
         } else if (const caisson::PlannedEntry* entry = list->PlannedEntryAt(index.row())) {
-            const QString fit = ShownFitText(*entry);
-            QFont fitFont = opt.font;
-            fitFont.setBold(true);
-            painter->setFont(fitFont);
-            painter->setPen(selected ? text : FitColour(*entry));
-            painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, fit);
-            details.setLeft(details.left() + QFontMetrics(fitFont).horizontalAdvance(fit));
-            painter->setFont(opt.font);
-            // The notes stay whole at the right; what the collection holds
-            // takes the room left.
-            if (const QString notes = ShownNotesText(*entry); !notes.isEmpty()) {
-                const QString shown = QStringLiteral("  ·  ") + notes;
-                painter->setPen(selected ? text : kWarningColour);
-                painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter, shown);
-                details.setRight(details.right() - metrics.horizontalAdvance(shown));
+            const QColor base = opt.palette.color(group, QPalette::Base);
+            int x = details.left();
+            for (const DetailsPiece& piece : DetailsPieces(*entry, opt.font, details.width())) {
+                QFont font = opt.font;
+                font.setBold(piece.kind == DetailsPiece::Fit);
+                painter->setFont(font);
+                painter->setPen(selected                           ? text
+                                : piece.kind == DetailsPiece::Fit  ? FitColour(*entry, base)
+                                : piece.kind == DetailsPiece::Note ? WarningColour(base)
+                                                                   : muted);
+                const int width = QFontMetrics(font).horizontalAdvance(piece.text);
+                painter->drawText(QRect(x, details.top(), width, line),
+                                  Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+                x += width;
             }
-            painter->setPen(muted);
-            const QString holds = ShownHoldsText(*entry);
-            if (!holds.isEmpty())
-                painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter,
-                                  metrics.elidedText(QStringLiteral("  ·  ") + holds,
-                                                     Qt::ElideRight, details.width()));
         }
         if (opt.state & QStyle::State_HasFocus) {
             // The current entry of the focused list, whatever the style
@@ -586,6 +681,13 @@ void FileListBox::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+// Scrolling moves what is painted: the focus frame along the viewport's
+// edges would move with it and leave lines inside the list.
+void FileListBox::scrollContentsBy(int dx, int dy) {
+    QListWidget::scrollContentsBy(dx, dy);
+    if (hasFocus()) viewport()->update();
+}
+
 void FileListBox::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
     if (hasFocus()) {
@@ -596,7 +698,10 @@ void FileListBox::paintEvent(QPaintEvent* event) {
     }
     if (count() > 0) return;
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    // The desktop's placeholder colour is often too faint to read.
+    QColor hint = palette().color(QPalette::Text);
+    hint.setAlphaF(0.65f);
+    painter.setPen(hint);
     painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
                      Qt::AlignCenter | Qt::TextWordWrap,
                      QString::fromStdString(caisson::EmptyListHint(Words())));

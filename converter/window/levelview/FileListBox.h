@@ -9,8 +9,9 @@
 // changes. Entries can be removed (Delete, context menu) and moved (Alt+Up,
 // Alt+Down, dragging); file numbers follow. Every change of the list, adding
 // entries included, is an edit on Edits, so each can be undone and redone. A
-// name too long for the list's width is cut at its end; the number and the
-// fit always show.
+// name too long for the list's width is cut in its middle, so that names
+// that begin alike stay apart; the number and the fit always show, and the
+// other details show whole values or none.
 
 #include <QAction>
 #include <QFutureWatcher>
@@ -126,6 +127,7 @@ class FileListBox : public QListWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

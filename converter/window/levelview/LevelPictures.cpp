@@ -18,6 +18,7 @@
 #include "caisson/list_texts.h"
 #include "caisson/sysutils.h"
 #include "placement.h"
+#include "settings.h"
 #include "vcl/bytes.h"
 
 namespace levelview {
@@ -237,8 +238,14 @@ LevelViewer::LevelViewer(const LevelListModel* model, QWidget* parent)
     setObjectName("LevelViewer");
     setSizeGripEnabled(true);
     resize(640, 520);
-    // Where Qt puts it, cut to the screen where it is larger.
-    placement::KeepOuterRect(this, [](const QRect&, const QRect& outer) { return outer; });
+    // Centred on the main window, each time it is shown, within the screen.
+    placement::KeepOuterRect(this, [this](const QRect&, const QRect& outer) {
+        QRect centred(QPoint(), outer.size());
+        const QWidget* parent = parentWidget();
+        centred.moveCenter(parent ? placement::OuterRectOf(parent->window()).center()
+                                  : outer.center());
+        return centred;
+    });
     caption_ = new QLabel;
     caption_->setObjectName("LevelViewerCaption");
     QFont bold = caption_->font();
@@ -249,11 +256,29 @@ LevelViewer::LevelViewer(const LevelListModel* model, QWidget* parent)
         "Left, Right, Page Up, Page Down: previous and next level · Home, End: first and last · "
         "Escape: close"));
     hint->setWordWrap(true);
-    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint_ = hint;
+    QuietHint();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption_);
     layout->addWidget(canvas_, 1);
     layout->addWidget(hint);
+}
+
+// The hint quieter than the caption, but not in the desktop's placeholder
+// colour, which is often too faint to read; it follows the palette.
+void LevelViewer::QuietHint() {
+    QPalette quiet = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        QColor colour = quiet.color(group, QPalette::WindowText);
+        colour.setAlphaF(0.7f);
+        quiet.setColor(group, QPalette::WindowText, colour);
+    }
+    hint_->setPalette(quiet);
+}
+
+void LevelViewer::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) QuietHint();
 }
 
 void LevelViewer::ShowLevel(int index) {
@@ -442,33 +467,72 @@ void LevelPicturesPane::ViewCurrentLevel() {
     Viewer->activateWindow();
 }
 
-QSplitter* NewFilesSplitter(FileListBox* list) {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setObjectName("FilesSplitter");
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(list);
-    auto* pane = new LevelPicturesPane(list);
-    pane->setMinimumWidth(160);
-    splitter->addWidget(pane);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+namespace {
+
+// The list and the pictures share the page's width: the list as wide as its
+// entries need, from its design share up to half the page; once the user
+// has moved the divider, the list keeps the share it was given, in this run
+// and the next ones.
+class FilesSplitter : public QSplitter {
+  public:
+    explicit FilesSplitter(FileListBox* list) : QSplitter(Qt::Horizontal), list_(list) {
+        setObjectName("FilesSplitter");
+        setChildrenCollapsible(false);
+        addWidget(list);
+        auto* pane = new LevelPicturesPane(list);
+        pane->setMinimumWidth(160);
+        addWidget(pane);
+        setSizes({kDesignListWidth, kDesignPicturesWidth});
+        share_ = settings::FilesListShare();
+        connect(this, &QSplitter::splitterMoved, this, [this] {
+            const int total = Total();
+            if (total <= 0) return;
+            share_ = static_cast<double>(sizes().value(0)) / total;
+            settings::SetFilesListShare(share_);
+        });
+        connect(list, &FileListBox::Replanned, this, [this] { Share(); });
+        Share();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        Share();
+    }
+
+  private:
     static constexpr int kDesignListWidth = 250;
-    splitter->setSizes({kDesignListWidth, 430});
-    // The list as wide as its entries need (from its design width up to half
-    // the page), the pictures the rest; once the user has moved the divider,
-    // it stays where it was put.
-    QObject::connect(splitter, &QSplitter::splitterMoved, splitter,
-                     [splitter] { splitter->setProperty("userSized", true); });
-    QObject::connect(list, &FileListBox::Replanned, splitter, [splitter, list] {
-        const QList<int> sizes = splitter->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (splitter->property("userSized").toBool() || total <= 0) return;
-        const int wanted = std::min(std::max(list->WidthNeeded(), kDesignListWidth),
-                                    std::max(total / 2, kDesignListWidth));
-        const int width = std::max(wanted, list->minimumSizeHint().width());
-        if (width != sizes.value(0)) splitter->setSizes({width, total - width});
-    });
-    return splitter;
+    static constexpr int kDesignPicturesWidth = 430;
+
+    int Total() const {
+        const QList<int> now = sizes();
+        return now.value(0) + now.value(1);
+    }
+
+    void Share() {
+        const int total = Total();
+        if (total <= 0) return;
+        int width = 0;
+        if (share_ > 0) {
+            width = static_cast<int>(share_ * total + 0.5);
+        } else {
+            const int least =
+                std::max(kDesignListWidth,
+                         total * kDesignListWidth / (kDesignListWidth + kDesignPicturesWidth));
+            width = std::clamp(list_->WidthNeeded(), least, std::max(least, total / 2));
+            width = std::max(width, list_->minimumSizeHint().width());
+        }
+        if (width != sizes().value(0)) setSizes({width, total - width});
+    }
+
+    FileListBox* list_;
+    double share_ = 0;
+};
+
+}  // namespace
+
+QSplitter* NewFilesSplitter(FileListBox* list) {
+    return new FilesSplitter(list);
 }
 
 }  // namespace levelview

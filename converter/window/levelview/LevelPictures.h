@@ -118,10 +118,13 @@ class LevelViewer : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void QuietHint();
     const LevelListModel* model_;
     QLabel* caption_;
+    QLabel* hint_;
     LevelCanvas* canvas_;
 };
 

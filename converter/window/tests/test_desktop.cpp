@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -365,7 +367,8 @@ void TestDesktop::foldersSurviveRestart() {
     vcl::seam::AnswerFolder(Path(destination));
     Click("ToolButton6");
     auto requests = vcl::seam::TakeRequests();
-    QCOMPARE(requests[0].start, std::string());  // nothing remembered yet
+    // Nothing remembered yet: Open starts at home.
+    QCOMPARE(requests[0].start, vcl::ToStdString(QFile::encodeName(QDir::homePath())));
     QCOMPARE(requests[1].start, std::string());
 
     DestroyForms();
@@ -531,7 +534,8 @@ void TestDesktop::settingsFifoIsNotRead() {
 
     vcl::seam::AnswerCancel(vcl::seam::Kind::Open);
     Click("ToolButton1");
-    QCOMPARE(vcl::seam::TakeRequests().at(0).start, std::string());
+    QCOMPARE(vcl::seam::TakeRequests().at(0).start,
+             vcl::ToStdString(QFile::encodeName(QDir::homePath())));
     Open({Path(destination) + "/one.slc"});
     vcl::seam::AnswerFolder(Path(destination));
     Click("ToolButton6");

@@ -2,7 +2,8 @@
 // a display it picks itself) and openbox on it, shows the main window and the
 // About box, and checks their outer rectangles, frame included, as Qt and as
 // the X server see them: the main window 696 x 480 at (192, 114), the About
-// box centred on the screen. Writes a screenshot of the screen with both
+// box centred on the screen, the level viewer centred on the main window.
+// Writes a screenshot of the screen with both
 // windows to the path given as the first argument.
 //
 // Exits with 77 (skipped) when Xvfb, openbox or the X utilities are missing.
@@ -29,6 +30,9 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "levelview/FileListBox.h"
+#include "levelview/LevelPictures.h"
+#include "testing/collections.h"
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "vcl/application.h"
 
@@ -176,9 +180,13 @@ int main(int argc, char* argv[]) {
     QImage shot;
     QTimer::singleShot(0, AboutBox, [&] {
         available = AboutBox->screen()->availableGeometry();
+        // The X server's frame too: the window manager may move it once
+        // more when its frame is known.
         const auto centred = [&] {
             return Outer(AboutBox) != AboutBox->geometry() &&
-                   (Outer(AboutBox).center() - available.center()).manhattanLength() <= 1;
+                   (Outer(AboutBox).center() - available.center()).manhattanLength() <= 1 &&
+                   (XFrame(xwininfo, AboutBox->winId()).center() - available.center())
+                           .manhattanLength() <= 1;
         };
         WaitFor(centred);
         about = Outer(AboutBox);
@@ -194,6 +202,30 @@ int main(int argc, char* argv[]) {
     Check(isCentred(about) && about != AboutBox->geometry(),
           "About box centred by its frame (Qt): " + Describe(about));
     Check(isCentred(aboutX), "About box centred by its frame (X server): " + Describe(aboutX));
+
+    // The level viewer opens over the main window, by its frame.
+    QTemporaryDir collections;
+    const std::string rooms = collections.path().toStdString() + "/rooms.slc";
+    caisson::testing::WriteFile(rooms, caisson::testing::Collection(3, 2));
+    Form1->OpenFiles({rooms});
+    Form1->ListBox1->setCurrentRow(Form1->ListBox1->count() - 1);
+    auto* pane = Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
+    pane->ViewFirstLevel();
+    QWidget* viewer = pane->Viewer;
+    const auto overMain = [](const QRect& r) {
+        return (r.center() - Outer(Form1).center()).manhattanLength() <= 1;
+    };
+    // The window manager may move it once more when its frame is known.
+    WaitFor([&] {
+        return viewer->isVisible() && Outer(viewer) != viewer->geometry() &&
+               overMain(Outer(viewer)) && overMain(XFrame(xwininfo, viewer->winId()));
+    });
+    Check(viewer->isVisible() && overMain(Outer(viewer)),
+          "level viewer centred on the main window by its frame (Qt): " + Describe(Outer(viewer)));
+    const QRect viewerX = XFrame(xwininfo, viewer->winId());
+    Check(overMain(viewerX),
+          "level viewer centred on the main window by its frame (X server): " + Describe(viewerX));
+    viewer->close();
 
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) {
         std::printf("FAILED: cannot write the screenshot %s\n", argv[1]);
