@@ -27,6 +27,7 @@
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/palette.h"
+#include "caisson/picture.h"
 #include "caisson/plan.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
@@ -559,6 +560,41 @@ val Make(const val& collections, const val& options) {
     return result;
 }
 
+// A colour as canvas 2D takes it; null for none.
+val CssColour(caisson::Colour colour) {
+    if (colour.alpha == 0) return val::null();
+    char text[40];
+    if (colour.alpha == 255)
+        std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", colour.rgb.red, colour.rgb.green,
+                      colour.rgb.blue);
+    else
+        std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.4g)", colour.rgb.red, colour.rgb.green,
+                      colour.rgb.blue, colour.alpha / 255.0);
+    return val(std::string(text));
+}
+
+val ShapeObject(const caisson::Shape& shape) {
+    static constexpr const char* kKinds[] = {"rect", "roundedRect", "ellipse", "polygon",
+                                             "polyline"};
+    val object = val::object();
+    object.set("kind", kKinds[static_cast<std::size_t>(shape.kind)]);
+    object.set("x", shape.x);
+    object.set("y", shape.y);
+    object.set("width", shape.width);
+    object.set("height", shape.height);
+    object.set("radius", shape.radius);
+    val points = val::array();
+    for (const caisson::Point& p : shape.points) {
+        points.call<void>("push", p.x);
+        points.call<void>("push", p.y);
+    }
+    object.set("points", points);
+    object.set("fill", CssColour(shape.fill));
+    object.set("line", CssColour(shape.line));
+    object.set("lineWidth", shape.lineWidth);
+    return object;
+}
+
 // A collection's levels, scanned once, for pictures.
 class Levels {
   public:
@@ -583,6 +619,30 @@ class Levels {
         const auto& tiles = grid.Tiles();
         object.set("tiles", Bytes(std::string_view(reinterpret_cast<const char*>(tiles.data()),
                                                    tiles.size())));
+        return object;
+    }
+
+    // Level index laid out in a canvas of width × height pixels: the tile
+    // kind of each cell and each kind's shapes at a cell's corner.
+    val picture(std::size_t index, double width, double height) const {
+        const caisson::LevelPicture picture = caisson::PictureOf(
+            Check(index).Rows(index), levels_.ColumnCount(index), {0, 0, width, height, 1});
+        const caisson::PictureLayout& layout = picture.layout;
+        val object = val::object();
+        object.set("columns", layout.columns);
+        object.set("rows", layout.rows);
+        object.set("block", layout.block);
+        object.set("tile", layout.tile);
+        object.set("left", layout.left);
+        object.set("top", layout.top);
+        static_assert(sizeof(caisson::Tile) == 1);
+        object.set("cells",
+                   Bytes(std::string_view(reinterpret_cast<const char*>(picture.cells.data()),
+                                          picture.cells.size())));
+        val shapes = val::array();
+        for (const std::vector<caisson::Shape>& kind : picture.shapes)
+            shapes.call<void>("push", ArrayOf(kind, ShapeObject));
+        object.set("shapes", shapes);
         return object;
     }
 
@@ -671,5 +731,6 @@ EMSCRIPTEN_BINDINGS(caisson) {
         .function("rowCount", &web::Levels::rowCount)
         .function("columnCount", &web::Levels::columnCount)
         .function("rows", &web::Levels::rows)
-        .function("tiles", &web::Levels::tiles);
+        .function("tiles", &web::Levels::tiles)
+        .function("picture", &web::Levels::picture);
 }
