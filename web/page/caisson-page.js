@@ -470,6 +470,20 @@
     }
   }
 
+  // Each tile kind's shapes at a size, from the converter, kept for the
+  // pictures drawn at that size.
+  const tileShapes = new Map();
+  function shapesFor(tile, detailed) {
+    const key = `${tile} ${detailed}`;
+    let shapes = tileShapes.get(key);
+    if (!shapes) {
+      if (tileShapes.size >= 64) tileShapes.clear();
+      shapes = caisson.tileShapes(tile, detailed);
+      tileShapes.set(key, shapes);
+    }
+    return shapes;
+  }
+
   // Draws level i of shown as the converter lays it out in the canvas: the
   // cells of each tile kind, then that kind's shapes one after the other,
   // each over all of them (a tile's shapes stay within it).
@@ -481,7 +495,8 @@
     canvas.height = height;
     const c = canvas.getContext('2d');
     c.clearRect(0, 0, width, height);
-    const { columns, rows, tile, left, top, cells, shapes } = shown.picture(i, width, height);
+    const { columns, rows, tile, left, top, detailed, cells } = shown.picture(i, width, height);
+    const shapes = shapesFor(tile, detailed);
     const at = shapes.map(() => []);
     for (let r = 0; r < rows; r++) {
       for (let col = 0; col < columns; col++) at[cells[r * columns + col]].push(left + col * tile, top + r * tile);

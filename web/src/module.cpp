@@ -622,8 +622,9 @@ class Levels {
         return object;
     }
 
-    // Level index laid out in a canvas of width × height pixels: the tile
-    // kind of each cell and each kind's shapes at a cell's corner.
+    // Level index laid out in a canvas of width × height pixels: where its
+    // cells go and the tile kind of each; tileShapes gives what each kind
+    // shows at that size.
     val picture(std::size_t index, double width, double height) const {
         const caisson::LevelPicture picture = caisson::PictureOf(
             Check(index).Rows(index), levels_.ColumnCount(index), {0, 0, width, height, 1});
@@ -635,14 +636,11 @@ class Levels {
         object.set("tile", layout.tile);
         object.set("left", layout.left);
         object.set("top", layout.top);
+        object.set("detailed", layout.detailed);
         static_assert(sizeof(caisson::Tile) == 1);
         object.set("cells",
                    Bytes(std::string_view(reinterpret_cast<const char*>(picture.cells.data()),
                                           picture.cells.size())));
-        val shapes = val::array();
-        for (const std::vector<caisson::Shape>& kind : picture.shapes)
-            shapes.call<void>("push", ArrayOf(kind, ShapeObject));
-        object.set("shapes", shapes);
         return object;
     }
 
@@ -653,6 +651,16 @@ class Levels {
     }
     caisson::CollectionLevels levels_;
 };
+
+// Each tile kind's shapes, by tile code, for a tile of side pixels.
+val TileShapes(double side, bool detailed) {
+    val shapes = val::array();
+    for (std::size_t kind = 0; kind < caisson::TileKinds; ++kind)
+        shapes.call<void>(
+            "push", ArrayOf(caisson::TileShapes(static_cast<caisson::Tile>(kind), side, detailed),
+                            ShapeObject));
+    return shapes;
+}
 
 val Palette() {
     static_assert(sizeof(caisson::Tile) == 1);
@@ -721,6 +729,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("make", &web::Make);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
+    emscripten::function("tileShapes", &web::TileShapes);
     emscripten::function("earlierRun", &web::EarlierRun);
     emscripten::function("visibleName", &web::VisibleName);
     emscripten::function("runHeadless", &web::Headless);

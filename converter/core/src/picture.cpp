@@ -138,10 +138,12 @@ void AddBox(std::vector<Shape>& shapes, double s, Rgb fill, bool detailed) {
 void AddPlayer(std::vector<Shape>& shapes, double s, bool onGoal, bool detailed) {
     const double c = s / 2;
     if (onGoal) {
-        // The goal shows as a ring around the player.
-        Shape ring = Circle(c, c, s * 0.42, Colour{});
+        // The goal shows as a ring around the player, within the tile
+        // however small it is.
+        const double width = std::max(1.0, s * 0.09);
+        Shape ring = Circle(c, c, std::max(0.0, std::min(s * 0.42, c - width / 2)), Colour{});
         ring.line = Opaque(TileColour::Goal);
-        ring.lineWidth = std::max(1.0, s * 0.09);
+        ring.lineWidth = width;
         shapes.push_back(ring);
     }
     const double r = s * 0.3;

@@ -289,8 +289,9 @@ TEST(TileShapesOf, WhereTheyAre) {
 // that cells drawn in any order look the same.
 TEST(TileShapesOf, WithinTheTile) {
     for (std::size_t kind = 0; kind < TileKinds; ++kind) {
-        for (double side = 8; side <= 96; side += 1) {
+        for (double side = 1; side <= 96; side += 0.5) {
             for (const bool detailed : {false, true}) {
+                if (detailed && side < DetailedTile) continue;
                 for (const Shape& s : TileShapes(static_cast<Tile>(kind), side, detailed)) {
                     SCOPED_TRACE(::testing::Message() << "kind " << kind << ", side " << side);
                     const double half = s.line.alpha ? s.lineWidth / 2 : 0;
