@@ -24,7 +24,6 @@
   const ZIP_NAME = 'crates.zip';
 
   let caisson = null;       // the module, once loaded
-  let palette = null;
   let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
@@ -481,126 +480,60 @@
 
   // ---- Pictures ----
 
-  // Qt's lighter and darker for these colours: the value scaled, the hue and
-  // saturation kept.
-  function scaled(rgb, factor) {
-    const [r, g, b] = rgb.map((c) => Math.min(255, Math.round(c * factor)));
-    return `rgb(${r},${g},${b})`;
-  }
-  const darker = (rgb, factor = 160) => scaled(rgb, 100 / factor);
-  const lighter = (rgb, factor) => scaled(rgb, factor / 100);
-  const lineWidth = (tile, fraction) => Math.max(1, Math.round(tile * fraction));
-
-  function paintTile(c, code, x, y, s, detailed) {
-    const t = palette.tiles;
-    const name = t[code].name;
-    const rgb = (n) => t.find((tile) => tile.name === n).rgb;
-    const colour = (n) => t.find((tile) => tile.name === n).colour;
-    if (name === 'wall') {
-      c.fillStyle = colour('wall');
-      c.fillRect(x, y, s, s);
-      if (!detailed) return;
-      const w = lineWidth(s, 0.09);
-      c.fillStyle = lighter(rgb('wall'), 135);
-      c.fillRect(x, y, s, w);
-      c.fillRect(x, y, w, s);
-      c.fillStyle = darker(rgb('wall'), 145);
-      c.fillRect(x, y + s - w, s, w);
-      c.fillRect(x + s - w, y, w, s);
-      return;
+  // One of the converter's shapes at the corner of each cell in at
+  // ([x0, y0, x1, y1, …]).
+  function drawShape(c, s, at) {
+    if (s.fill) c.fillStyle = s.fill;
+    if (s.line) {
+      const open = s.kind === 'polyline';
+      c.strokeStyle = s.line;
+      c.lineWidth = s.lineWidth;
+      c.lineCap = open ? 'round' : 'butt';
+      c.lineJoin = open ? 'round' : 'miter';
     }
-    if (name === 'unknown') {
-      c.fillStyle = colour('unknown');
-      c.fillRect(x, y, s, s);
-      if (!detailed) return;
-      c.save();
-      c.strokeStyle = '#fff';
-      c.lineWidth = Math.max(1, s * 0.11);
-      c.lineCap = 'round';
-      c.lineJoin = 'round';
-      c.beginPath();
-      c.moveTo(x + 0.33 * s, y + 0.36 * s);
-      c.ellipse(x + 0.5 * s, y + 0.33 * s, 0.17 * s, 0.15 * s, 0, Math.PI, Math.PI * 7 / 3);
-      c.quadraticCurveTo(x + 0.5 * s, y + 0.52 * s, x + 0.5 * s, y + 0.62 * s);
-      c.stroke();
-      c.fillStyle = '#fff';
-      c.beginPath();
-      c.arc(x + 0.5 * s, y + 0.79 * s, s * 0.075, 0, Math.PI * 2);
-      c.fill();
-      const line = lineWidth(s, 0.05);
-      c.strokeStyle = darker(rgb('unknown'), 200);
-      c.lineWidth = line;
-      c.strokeRect(x + line / 2, y + line / 2, s - line, s - line);
-      c.restore();
-      return;
-    }
-    c.fillStyle = colour('floor');
-    c.fillRect(x, y, s, s);
-    const cx = x + s / 2;
-    const cy = y + s / 2;
-    if (name === 'goal') {
-      const r = s * (detailed ? 0.2 : 0.3);
-      c.beginPath();
-      c.moveTo(cx, cy - r); c.lineTo(cx + r, cy); c.lineTo(cx, cy + r); c.lineTo(cx - r, cy);
-      c.closePath();
-      c.fillStyle = colour('goal');
-      c.fill();
-      if (detailed) {
-        c.strokeStyle = darker(rgb('goal'), 140);
-        c.lineWidth = lineWidth(s, 0.04);
-        c.stroke();
+    const p = s.points;
+    for (let i = 0; i < at.length; i += 2) {
+      const x = at[i] + s.x;
+      const y = at[i + 1] + s.y;
+      if (s.kind === 'rect') {
+        if (s.fill) c.fillRect(x, y, s.width, s.height);
+        if (s.line) c.strokeRect(x, y, s.width, s.height);
+        continue;
       }
-    } else if (name === 'box' || name === 'boxOnGoal') {
-      if (!detailed) {
-        c.fillStyle = colour(name);
-        c.fillRect(x + s * 0.12, y + s * 0.12, s * 0.76, s * 0.76);
-        return;
-      }
-      const ox = x + s * 0.1;
-      const oy = y + s * 0.1;
-      const os = s * 0.8;
       c.beginPath();
-      if (c.roundRect) c.roundRect(ox, oy, os, os, s * 0.08);
-      else c.rect(ox, oy, os, os);
-      c.fillStyle = colour(name);
-      c.fill();
-      c.strokeStyle = darker(rgb(name), 190);
-      c.lineWidth = lineWidth(s, 0.07);
-      c.stroke();
-      if (s >= 12) {
-        c.strokeStyle = darker(rgb(name), 150);
-        c.lineWidth = lineWidth(s, 0.05);
-        c.strokeRect(ox + s * 0.14, oy + s * 0.14, os - s * 0.28, os - s * 0.28);
+      if (s.kind === 'roundedRect') {
+        if (c.roundRect) c.roundRect(x, y, s.width, s.height, s.radius);
+        else c.rect(x, y, s.width, s.height);
+      } else if (s.kind === 'ellipse') {
+        c.ellipse(x, y, s.width, s.height, 0, 0, Math.PI * 2);
+      } else {
+        c.moveTo(at[i] + p[0], at[i + 1] + p[1]);
+        for (let k = 2; k < p.length; k += 2) c.lineTo(at[i] + p[k], at[i + 1] + p[k + 1]);
+        if (s.kind === 'polygon') c.closePath();
       }
-    } else if (name === 'player' || name === 'playerOnGoal') {
-      if (name === 'playerOnGoal') {
-        c.beginPath();
-        c.arc(cx, cy, s * 0.42, 0, Math.PI * 2);
-        c.strokeStyle = colour('goal');
-        c.lineWidth = Math.max(1, s * 0.09);
-        c.stroke();
-      }
-      const r = s * 0.3;
-      c.beginPath();
-      c.arc(cx, cy, r, 0, Math.PI * 2);
-      c.fillStyle = colour('player');
-      c.fill();
-      if (detailed) {
-        c.strokeStyle = darker(rgb('player'), 170);
-        c.lineWidth = lineWidth(s, 0.05);
-        c.stroke();
-        if (s >= 12) {
-          c.beginPath();
-          c.arc(cx - r * 0.4, cy - r * 0.4, r * 0.22, 0, Math.PI * 2);
-          c.fillStyle = 'rgba(255,255,255,0.59)';
-          c.fill();
-        }
-      }
+      if (s.fill) c.fill();
+      if (s.line) c.stroke();
     }
   }
 
-  // Draws a level's tiles centred in the canvas, on whole pixels.
-  function paintLevel(canvas, grid) {
+  // Each tile kind's shapes at a size, from the converter, kept for the
+  // pictures drawn at that size.
+  const tileShapes = new Map();
+  function shapesFor(tile, detailed) {
+    const key = `${tile} ${detailed}`;
+    let shapes = tileShapes.get(key);
+    if (!shapes) {
+      if (tileShapes.size >= 64) tileShapes.clear();
+      shapes = caisson.tileShapes(tile, detailed);
+      tileShapes.set(key, shapes);
+    }
+    return shapes;
+  }
+
+  // Draws level i of shown as the converter lays it out in the canvas: the
+  // cells of each tile kind, then that kind's shapes one after the other,
+  // each over all of them (a tile's shapes stay within it).
+  function paintLevel(canvas, shown, i) {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
@@ -608,18 +541,15 @@
     canvas.height = height;
     const c = canvas.getContext('2d');
     c.clearRect(0, 0, width, height);
-    if (!grid || !grid.tiles || grid.columns === 0 || grid.rows === 0) return;
-    let tile = Math.min(width / grid.columns, height / grid.rows);
-    if (tile >= 2) tile = Math.floor(tile);
-    const ox = Math.round((width - tile * grid.columns) / 2);
-    const oy = Math.round((height - tile * grid.rows) / 2);
-    const detailed = tile >= 8;
-    for (let r = 0; r < grid.rows; r++) {
-      for (let col = 0; col < grid.columns; col++) {
-        const code = grid.tiles[r * grid.columns + col];
-        if (code !== 0) paintTile(c, code, ox + col * tile, oy + r * tile, tile, detailed);
-      }
+    const { columns, rows, tile, left, top, detailed, cells } = shown.picture(i, width, height);
+    const shapes = shapesFor(tile, detailed);
+    const at = shapes.map(() => []);
+    for (let r = 0; r < rows; r++) {
+      for (let col = 0; col < columns; col++) at[cells[r * columns + col]].push(left + col * tile, top + r * tile);
     }
+    shapes.forEach((drawn, kind) => {
+      if (at[kind].length) for (const s of drawn) drawShape(c, s, at[kind]);
+    });
   }
 
   let levels = null;        // the selected collection's caisson.Levels
@@ -679,7 +609,7 @@
         if (!item.isIntersecting || shown !== levels) continue;
         observer.unobserve(item.target);
         const i = Number(item.target.dataset.level);
-        paintLevel(item.target.querySelector('canvas'), levels.tiles(i));
+        paintLevel(item.target.querySelector('canvas'), levels, i);
         item.target.dataset.painted = 'true';
       }
     }, { root: ui.pictures, rootMargin: '200px' });
@@ -753,7 +683,7 @@
     ui.levelCanvas.setAttribute('aria-label', levelLabel(openIndex));
     ui.levelPrevious.disabled = openIndex === 0;
     ui.levelNext.disabled = openIndex === levelCount - 1;
-    paintLevel(ui.levelCanvas, levels.tiles(openIndex));
+    paintLevel(ui.levelCanvas, levels, openIndex);
   }
   function openLevel(i) {
     if (!levels) return;
@@ -1391,7 +1321,6 @@
     }
     window.createCaisson().then(async (module) => {
       caisson = module;
-      palette = caisson.palette();
       formatNumber(0);
       (0).toLocaleString();
       texts = caisson.listTexts();

@@ -28,6 +28,7 @@
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/palette.h"
+#include "caisson/picture.h"
 #include "caisson/plan.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
@@ -623,6 +624,41 @@ val Make(const val& collections, const val& options) {
     return result;
 }
 
+// A colour as canvas 2D takes it; null for none.
+val CssColour(caisson::Colour colour) {
+    if (colour.alpha == 0) return val::null();
+    char text[40];
+    if (colour.alpha == 255)
+        std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", colour.rgb.red, colour.rgb.green,
+                      colour.rgb.blue);
+    else
+        std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.4g)", colour.rgb.red, colour.rgb.green,
+                      colour.rgb.blue, colour.alpha / 255.0);
+    return val(std::string(text));
+}
+
+val ShapeObject(const caisson::Shape& shape) {
+    static constexpr const char* kKinds[] = {"rect", "roundedRect", "ellipse", "polygon",
+                                             "polyline"};
+    val object = val::object();
+    object.set("kind", kKinds[static_cast<std::size_t>(shape.kind)]);
+    object.set("x", shape.x);
+    object.set("y", shape.y);
+    object.set("width", shape.width);
+    object.set("height", shape.height);
+    object.set("radius", shape.radius);
+    val points = val::array();
+    for (const caisson::Point& p : shape.points) {
+        points.call<void>("push", p.x);
+        points.call<void>("push", p.y);
+    }
+    object.set("points", points);
+    object.set("fill", CssColour(shape.fill));
+    object.set("line", CssColour(shape.line));
+    object.set("lineWidth", shape.lineWidth);
+    return object;
+}
+
 // A collection's levels, scanned once, for pictures.
 class Levels {
   public:
@@ -650,6 +686,28 @@ class Levels {
         return object;
     }
 
+    // Level index laid out in a canvas of width × height pixels: where its
+    // cells go and the tile kind of each; tileShapes gives what each kind
+    // shows at that size.
+    val picture(std::size_t index, double width, double height) const {
+        const caisson::LevelPicture picture = caisson::PictureOf(
+            Check(index).Rows(index), levels_.ColumnCount(index), {0, 0, width, height, 1});
+        const caisson::PictureLayout& layout = picture.layout;
+        val object = val::object();
+        object.set("columns", layout.columns);
+        object.set("rows", layout.rows);
+        object.set("block", layout.block);
+        object.set("tile", layout.tile);
+        object.set("left", layout.left);
+        object.set("top", layout.top);
+        object.set("detailed", layout.detailed);
+        static_assert(sizeof(caisson::Tile) == 1);
+        object.set("cells",
+                   Bytes(std::string_view(reinterpret_cast<const char*>(picture.cells.data()),
+                                          picture.cells.size())));
+        return object;
+    }
+
   private:
     const caisson::CollectionLevels& Check(std::size_t index) const {
         if (index >= levels_.Count()) throw std::out_of_range("no such level");
@@ -657,6 +715,16 @@ class Levels {
     }
     caisson::CollectionLevels levels_;
 };
+
+// Each tile kind's shapes, by tile code, for a tile of side pixels.
+val TileShapes(double side, bool detailed) {
+    val shapes = val::array();
+    for (std::size_t kind = 0; kind < caisson::TileKinds; ++kind)
+        shapes.call<void>(
+            "push", ArrayOf(caisson::TileShapes(static_cast<caisson::Tile>(kind), side, detailed),
+                            ShapeObject));
+    return shapes;
+}
 
 val Palette() {
     static_assert(sizeof(caisson::Tile) == 1);
@@ -725,6 +793,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("make", &web::Make);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
+    emscripten::function("tileShapes", &web::TileShapes);
     emscripten::function("earlierRun", &web::EarlierRun);
     emscripten::function("listTexts", &web::ListTexts);
     emscripten::function("visibleName", &web::VisibleName);
@@ -736,5 +805,6 @@ EMSCRIPTEN_BINDINGS(caisson) {
         .function("rowCount", &web::Levels::rowCount)
         .function("columnCount", &web::Levels::columnCount)
         .function("rows", &web::Levels::rows)
-        .function("tiles", &web::Levels::tiles);
+        .function("tiles", &web::Levels::tiles)
+        .function("picture", &web::Levels::picture);
 }

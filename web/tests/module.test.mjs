@@ -213,6 +213,45 @@ test('levels: rows as bytes and tiles with the outside cleared', () => {
   }
 });
 
+test('levels: a picture laid out by the converter; tileShapes: what each tile kind shows', () => {
+  const level = (rows) => `<Level Id="x">\r\n${rows.map((r) => `<L>${r}</L>\r\n`).join('')}</Level>\r\n`;
+  const large = Array.from({ length: 300 }, (_, r) => (r % 299 ? `#${' '.repeat(148)}${'.'.repeat(150)}#` : '#'.repeat(300)));
+  const bytes = Buffer.from(`<LevelCollection>\r\n${level(['  ####', '###  #', '#.$@x#', '######'])}${level(large)}</LevelCollection>\r\n`, 'latin1');
+  const levels = new caisson.Levels(bytes);
+  try {
+    const names = caisson.palette().tiles.map((t) => t.name);
+    const picture = levels.picture(0, 60, 50);
+    assert.deepEqual([picture.columns, picture.rows, picture.block, picture.tile, picture.left, picture.top], [6, 4, 1, 10, 0, 5]);
+    assert.deepEqual(Array.from(picture.cells.subarray(12, 18), (t) => names[t]), ['wall', 'goal', 'box', 'player', 'unknown', 'wall']);
+    assert.equal(picture.detailed, true);
+    const shapes = caisson.tileShapes(picture.tile, picture.detailed);
+    const kinds = (code) => shapes[code].map((s) => s.kind);
+    assert.deepEqual(shapes[0], []);
+    assert.deepEqual(kinds(2), ['rect', 'rect', 'rect', 'rect', 'rect']);
+    assert.deepEqual(kinds(3), ['rect', 'polygon']);
+    assert.deepEqual(kinds(8), ['rect', 'polyline', 'ellipse', 'rect']);
+    const [floor, goal] = shapes[3];
+    assert.deepEqual([floor.x, floor.y, floor.width, floor.height, floor.fill, floor.line], [0, 0, 10, 10, 'rgb(236,230,214)', null]);
+    assert.deepEqual(goal.points, [5, 3, 7, 5, 5, 7, 3, 5]);
+    assert.deepEqual([goal.fill, goal.line, goal.lineWidth], ['rgb(217,70,95)', 'rgb(155,50,68)', 1]);
+    // Tiles from 12 pixels show the player's highlight.
+    const highlight = caisson.tileShapes(20, true)[6][2];
+    assert.deepEqual([highlight.kind, highlight.fill, highlight.line], ['ellipse', 'rgba(255,255,255,0.5882)', null]);
+    assert.equal(shapes[8][1].points.length % 2, 0);
+    assert.deepEqual(caisson.tileShapes(6, false)[8].map((s) => s.kind), ['rect']);
+
+    // 300 × 300 tiles in 100 × 80 pixels: a cell for each 4 × 4 of them.
+    const blocks = levels.picture(1, 100, 80);
+    assert.deepEqual([blocks.columns, blocks.rows, blocks.block, blocks.cells.length, blocks.detailed], [75, 75, 4, 75 * 75, false]);
+    assert.deepEqual([names[blocks.cells[75 + 1]], names[blocks.cells[75 + 60]]], ['floor', 'goal']);
+    assert.ok(blocks.tile < 2 && blocks.left === 10 && blocks.top === 0, JSON.stringify(blocks));
+    assert.equal(levels.picture(1, 0, 80).cells.length, 0);
+    assert.throws(() => levels.picture(2, 100, 80));
+  } finally {
+    levels.delete();
+  }
+});
+
 test('palette: every tile kind with the window\'s colours', () => {
   const palette = caisson.palette();
   assert.deepEqual(palette.tiles.map((t) => [t.code, t.name, t.colour]), [

@@ -237,7 +237,8 @@ void TestLevels::tilesAtTheirCentres() {
         QPainter painter(&image);
         levelview::PaintLevel(painter, QRectF(0, 0, 10 * kTile, 4 * kTile), kEveryTile, 10);
     }
-    QCOMPARE(levelview::TileSize(QSizeF(10 * kTile, 4 * kTile), 10, 4), qreal(kTile));
+    QCOMPARE(caisson::LayOutPicture(10, 4, {0, 0, 10 * kTile, 4 * kTile, scale}).tile,
+             qreal(kTile));
 
     // Where to look in a tile, in sixteenths of its side: the centre, but
     // beside the question mark of the unknown tile.
