@@ -1,8 +1,9 @@
 #pragma once
 // What the program remembers from one run to the next, and nothing else: the
 // folder of the collections opened last, the destination folder of the last
-// Make, whether large collections are split, and the main window's place and
-// size. Kept in an INI file in the desktop's standard place
+// Make, whether large collections are split, the calculator the files are
+// for, whether a group file is made, and the main window's place and size. Kept in an INI file in
+// the desktop's standard place
 // ($XDG_CONFIG_HOME/caisson/caisson.conf, else ~/.config/caisson/caisson.conf).
 // Folders are byte strings and are stored as such. Only a regular file is
 // read or written; anything else there (a FIFO, a device, a folder) is left
@@ -10,6 +11,8 @@
 
 #include <QRect>
 #include <string>
+
+#include "caisson/names.h"
 
 namespace settings {
 
@@ -21,6 +24,13 @@ void SetDestinationFolder(const std::string& folder);
 
 bool SplitLargeCollections();  // false when nothing is remembered
 void SetSplitLargeCollections(bool on);
+
+// The TI-89 when nothing (or nothing known) is remembered.
+const caisson::Calculator& Calculator();
+void SetCalculator(const caisson::Calculator& calculator);
+
+bool GroupFile();  // false when nothing is remembered
+void SetGroupFile(bool on);
 
 // The main window's outer rectangle, frame included, when it was last
 // closed; an empty one when none is remembered.
