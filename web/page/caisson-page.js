@@ -10,7 +10,7 @@
   const ui = {
     open: $('open'), input: $('open-input'), list: $('list'), empty: $('empty'), total: $('total'),
     moveUp: $('move-up'), moveDown: $('move-down'), remove: $('remove'), clear: $('clear'),
-    split: $('split'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
+    split: $('split'), group: $('group'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
     status: $('status'), levelsAbout: $('levels-about'), pictures: $('pictures'),
     summary: $('summary'), report: $('report'), batch: $('batch'),
     copy: $('copy-report'), saveReport: $('save-report'),
@@ -103,6 +103,9 @@
     ui.status.textContent = text;
     ui.status.classList.toggle('error', !!error);
   }
+
+  // The calculator the files are for: "ti89" or "ti92".
+  const calculator = () => document.querySelector('input[name="calculator"]:checked').value;
 
   // ---- The list ----
 
@@ -432,6 +435,11 @@
   ui.remove.addEventListener('click', removeSelected);
   ui.clear.addEventListener('click', clearList);
   ui.split.addEventListener('change', () => { if (caisson) replan(); });
+  // The calculator and the group file change the batch lines, and what a
+  // Make's summary told.
+  for (const input of [ui.group, ...document.querySelectorAll('input[name="calculator"]')]) {
+    input.addEventListener('change', () => { made = null; renderReport(); });
+  }
 
   // ---- Pictures ----
 
@@ -741,7 +749,6 @@
 
   // ---- Make calculator files ----
 
-  const calculator = () => document.querySelector('input[name="calculator"]:checked').value;
   const canPickFolder = () => typeof window.showDirectoryPicker === 'function';
   const savesToFolder = () => canPickFolder() && document.querySelector('input[name="save"]:checked').value === 'folder';
   const encode = (text) => new TextEncoder().encode(text);
@@ -749,6 +756,7 @@
 
   function filesOf(result) {
     const files = result.calculatorFiles.filter((f) => f.ok).map((f) => ({ name: f.name, bytes: f.bytes }));
+    if (result.groupFile && result.groupFile.ok) files.push({ name: result.groupFile.name, bytes: result.groupFile.bytes });
     if (ui.extras.checked) {
       files.push(...result.levelTexts.map((f) => ({ name: f.name, bytes: f.bytes })));
       files.push({ name: 'report.txt', bytes: encode(reportText(result.report)) });
@@ -875,7 +883,7 @@
       const shownFolder = folder ? folder.name : ZIP_NAME;
       performance.mark('caisson make start');
       const result = await converter.call('make', entries.map(({ id, name }) => ({ id, name })), {
-        split: ui.split.checked, calculator: calculator(), batch: true,
+        split: ui.split.checked, calculator: calculator(), group: ui.group.checked, batch: true,
         folder: shownFolder,
       });
       performance.measure('caisson make', 'caisson make start');
@@ -884,7 +892,7 @@
         return;
       }
       const files = filesOf(result);
-      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.plan.batchLines };
+      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.batchLines };
       if (files.length === 0) {
         setStatus('Nothing to save: no calculator file was made.', true);
       } else if (folder) {
@@ -932,7 +940,9 @@
   function renderReport() {
     const lines = made ? made.report : plan ? plan.reportLines : [];
     ui.report.textContent = lines.map(shownName).join('\n');
-    ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
+    const planned = () => caisson.batchLines(plan.numbers.filter((n) => n.levelText).map((n) => n.fileNumber),
+      calculator(), ui.group.checked);
+    ui.batch.textContent = (made ? made.batchLines : plan && caisson ? planned() : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
       ui.summary.textContent = '';
