@@ -70,9 +70,9 @@ std::string OptionText(OptionId id) {
             return "then run calcwrap (from caisson-cli's folder, else PATH) in\n"
                    "DEST on each level text written: DEST gets cratesNN" +
                    std::string(TI89.extension) + "\n(cratesNN" + std::string(TI92Plus.extension) +
-                   " for the TI-92 Plus); calcwrap's messages follow the\n"
-                   "total line, then how many calculator files were made and\n"
-                   "their size in all\n";
+                   " for the TI-92 Plus); calcwrap's messages\n"
+                   "follow the total line, then how many calculator files were\n"
+                   "made and their size in all\n";
         case OptionId::Clean:
             return "first delete for good the files of an earlier run in DEST\n"
                    "that this run does not write (cratesNN.txt, cratesNN" +
@@ -143,6 +143,11 @@ std::string CliHelp(const CliProgram& program) {
         std::string head = std::string("  ") + row.spelling;
         if (row.alias) head += std::string(", ") + row.alias;
         if (row.argument) head += (row.attached ? "=" : " ") + std::string(row.argument);
+        // A head too long for its column stands on a line of its own.
+        if (head.size() >= kColumn) {
+            help += head + "\n";
+            head.clear();
+        }
         head.resize(kColumn, ' ');
         const std::string text = OptionText(row.id);
         std::size_t start = 0;

@@ -586,6 +586,10 @@ TEST(CommandLine, AProgramWithCalcwrapBuiltInHasItsOwnOptionsAndWrapsThroughItsH
         EXPECT_NE(help.find("more than " + std::to_string(MaxEntries) + " collections"),
                   std::string::npos);
         EXPECT_NE(help.find("--92"), std::string::npos);
+        // Each line fits a terminal of 80 columns, a long option's too.
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_NE(help.find("\n  --calculator=89|92\n"), std::string::npos);
         EXPECT_EQ(help.find("--clean") != std::string::npos, program == &cli);
     }
 }
