@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,15 @@ const std::string& usage_text() {
     return text;
 }
 
+const std::string& group_usage_text() {
+    static const std::string text = [] {
+        Captured usage;
+        calcwrap::print_group_usage(usage.stream);
+        return usage.close();
+    }();
+    return text;
+}
+
 bool reaches_outside(std::string_view argument) {
     return argument.starts_with('/') || argument.find("..") != std::string_view::npos;
 }
@@ -240,6 +250,22 @@ Expected expected_from(const std::vector<std::string>& arguments) {
     return expected;
 }
 
+// The group file a successful run with --group must have written: the
+// argument after the last --group, with the last target's extension.
+std::string expected_group_file(const std::vector<std::string>& arguments) {
+    bool ti89 = true;
+    std::string stem;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-89") ti89 = true;
+        if (arguments[i] == "-92") ti89 = false;
+        if (arguments[i] == "--group") {
+            check(i + 1 < arguments.size(), "success without the group's name");
+            stem = arguments[++i];
+        }
+    }
+    return stem + (ti89 ? ".89g" : ".9xg");
+}
+
 // The file that writing to `path` reaches: links are followed, each target
 // taken from its link's folder.
 fs::path final_name(fs::path path, const Listing& listing) {
@@ -278,8 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string out_text = out.close();
     const std::string err_text = err.close();
 
+    const bool group = std::find(arguments.begin(), arguments.end(), "--group") != arguments.end();
     check(status == 0 || status == 1, "exit status is neither 0 nor 1");
-    check(out_text.empty() || out_text == usage_text(), "standard output is not the usage text");
+    check(out_text.empty() || out_text == (group ? group_usage_text() : usage_text()),
+          "standard output is not the usage text");
     check(err_text.starts_with("\nCalcWrap v1.05 - "), "no banner first");
 
     const Changes changes = changes_since_baseline();
@@ -290,6 +318,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     check(out_text.empty(), "usage text on success");
+    if (group) {
+        const std::string outfile = expected_group_file(arguments);
+        check(changes.size() == 1, "a group run changed other than one file");
+        const auto& [changed, now] = *changes.begin();
+        check(changed == final_name(outfile, baseline), "not the expected group file");
+        check(now.has_value() && now->type == fs::file_type::regular, "no group file");
+        check(err_text.ends_with(std::to_string(now->bytes.size()) + " bytes written to " +
+                                 outfile + "\n"),
+              "group success message");
+        restore_folder(changes);
+        check(changes_since_baseline().empty(), "the folder could not be restored");
+        return 0;
+    }
     const Expected expected = expected_from(arguments);
     check(changes.size() == 1, "a successful run changed other than one file");
     const auto& [changed, now] = *changes.begin();

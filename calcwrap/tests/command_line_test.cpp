@@ -1,6 +1,8 @@
 // The calcwrap program as a user meets it: messages, exit status and what
 // is left on disk, run in a fresh folder for each command line.
 
+#include "calcwrap/command_line.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +35,14 @@ const std::string USAGE =
     "       NOTE: the extension must consists of 3 characters\n"
     "       NOTE2: dont worry about the 89y and 9xy extensions of the outfile\n"
     "              This is necessary to get the file accepted for uploading\n";
+
+const std::string GROUP_USAGE =
+    "Usage: calcwrap <-89 | -92> --group <name> <extension> <infile> <varname>\n"
+    "                [<infile> <varname> ...]\n"
+    "\n"
+    "       writes one group file, <name>.89g or <name>.9xg, holding a custom\n"
+    "       variable of type <extension> for each <infile>, named <varname>,\n"
+    "       in the folder main\n";
 
 // Longer than 1018 characters, yet an ordinary path to sub/out.
 const std::string LONG_NAME = [] {
@@ -153,6 +163,78 @@ TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
         EXPECT_EQ(new_entries(), c.added);
         for (const std::string& added : c.added) fs::remove(dir_ / added);
     }
+}
+
+// The group mode: whatever goes wrong, no group file is left, however far
+// the run got.
+TEST_F(CommandLine, GroupMessagesStatusAndFilesLeft) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;  // after the banner
+        int status;
+        std::vector<std::string> added;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "empty.txt", "b"}, "", "145 bytes written to g.89g\n", 0, {"g.89g"}},
+        {{"--group", "g", "DAT", "in.txt", "a", "-92"},                   "", "115 bytes written to g.9xg\n", 0, {"g.9xg"}},
+        {{"DAT", "in.txt", "a", "--group", "sub/g", "-89"},               "", "115 bytes written to sub/g.89g\n", 0, {"sub/g.89g"}},
+        {{"-89", "--group", "g", "DAT", "max.bin", "a", "max.bin", "b"},  "", "131166 bytes written to g.89g\n", 0, {"g.89g"}},
+        // Something missing: the group's own usage text.
+        {{"--group", "g", "DAT", "in.txt", "a"},                          GROUP_USAGE, "", 1, {}},
+        {{"-89", "--group", "g", "DAT", "in.txt"},                        GROUP_USAGE, "", 1, {}},
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "empty.txt"},      GROUP_USAGE, "", 1, {}},
+        {{"-89", "DAT", "in.txt", "a", "--group"},                        "", "ERROR: --group needs the name of the group file\n", 1, {}},
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "-x"},             "", "ERROR: invalid option -x", 1, {}},
+        {{"-89", "--group", "g", "DATA", "in.txt", "a"},                  "", "ERROR: invalid extension (DATA)\n", 1, {}},
+        // Two variables of one name (8 characters) in the folder.
+        {{"-89", "--group", "g", "DAT", "in.txt", "crates10", "empty.txt", "crates100"},
+                                                                           "", "ERROR: in.txt and empty.txt would both be the variable crates10\n", 1, {}},
+        // An input that cannot be had, after others were read.
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "missing", "b"},   "", "ERROR: cannot open inputfile missing\n", 1, {}},
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "big.bin", "b"},   "", length_error("65513"), 1, {}},
+        {{"-89", "--group", "g", "DAT", "in.txt", "a", "fifo", "b"},      "", "ERROR: inputfile fifo is not a regular file\n", 1, {}},
+        {{"-89", "--group", "no/g", "DAT", "in.txt", "a"},                "", "ERROR: cannot open outputfile no/g.89g\n", 1, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string trace = "calcwrap";
+        for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
+        SCOPED_TRACE(trace);
+        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, test::banner() + c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(new_entries(), c.added);
+        for (const std::string& added : c.added) fs::remove(dir_ / added);
+    }
+}
+
+// What the format can hold: a 16-bit entry count with the folder's entry in
+// it, and a 32-bit file size. Refused before any input is read.
+TEST_F(CommandLine, GroupBeyondWhatTheFormatHoldsIsRefused) {
+    std::vector<std::string> args = {"calcwrap", "-89", "--group", "g", "DAT"};
+    for (std::uint32_t i = 0; i <= MAX_GROUP_VARIABLES; ++i) {
+        args.push_back("missing");
+        args.push_back("v" + std::to_string(i));
+    }
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    test::CapturedStream out, err;
+    EXPECT_EQ(run_calcwrap(static_cast<int>(argv.size()), argv.data(), out.get(), err.get()), 1);
+    EXPECT_EQ(err.text(),
+              test::banner() + "ERROR: 65535 variables exceed what a group file holds (65534)\n");
+    EXPECT_EQ(new_entries(), std::vector<std::string>{});
+
+    EXPECT_TRUE(group_fits(MAX_GROUP_VARIABLES, 0));
+    const std::uint64_t room = MAX_GROUP_FILE_SIZE - group_file_size(256, 0);
+    EXPECT_TRUE(group_fits(256, room));
+    test::CapturedStream size_err;
+    EXPECT_FALSE(group_fits(256, room + 1, size_err.get()));
+    EXPECT_EQ(size_err.text(),
+              "ERROR: group file of 4294967296 bytes exceeds what the format holds (4294967295 "
+              "bytes)\n");
 }
 
 // What a successful run writes: the image of the input under the parts the

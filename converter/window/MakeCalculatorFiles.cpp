@@ -2,6 +2,7 @@
 // split mode, the action that writes the level texts and runs calcwrap on
 // each, the progress of both Makes and the summary on the Info page.
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
@@ -173,6 +174,39 @@ void TForm1::CreateMakeCalculatorFiles() {
     SplitLargeCollections1->setToolTip(
         "Cut a collection too large for one calculator variable into parts, between levels");
 
+    // The calculator the files are for, and the group file: both as they
+    // were last left.
+    Calculator1 = Options1->addMenu("&Calculator");
+    Calculator1->setObjectName("Calculator1");
+    auto* calculators = new QActionGroup(Calculator1);
+    calculators->setExclusive(true);
+    const auto addCalculator = [this, calculators](const caisson::Calculator& calculator,
+                                                   const QString& text, const char* name) {
+        QAction* action = Calculator1->addAction(text);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setActionGroup(calculators);
+        action->setChecked(settings::Calculator().option == calculator.option);
+        connect(action, &QAction::toggled, this, [&calculator](bool on) {
+            if (on) settings::SetCalculator(calculator);
+        });
+        return action;
+    };
+    TI891 = addCalculator(caisson::TI89, "TI-&89 (.89y)", "TI891");
+    TI92Plus1 = addCalculator(caisson::TI92Plus, "TI-9&2 Plus (.9xy)", "TI92Plus1");
+    GroupFile1 = Options1->addAction("Also one &group file to send them all");
+    GroupFile1->setObjectName("GroupFile1");
+    GroupFile1->setCheckable(true);
+    GroupFile1->setChecked(settings::GroupFile());
+    connect(GroupFile1, &QAction::toggled, this, [](bool on) { settings::SetGroupFile(on); });
+    GroupFile1->setToolTip(QString("Also write %1 (%2 for the TI-92 Plus), holding every level "
+                                   "text's variable: one transfer sends them all")
+                               .arg(QString::fromStdString(caisson::GroupFileName(
+                                        caisson::GroupFileStem, caisson::TI89)),
+                                    QString::fromStdString(caisson::GroupFileName(
+                                        caisson::GroupFileStem, caisson::TI92Plus))));
+    Options1->setToolTipsVisible(true);
+
     // The way from the list to what goes onto the calculator: a picture of
     // its own, the File menu's first item and default, a bold name.
     const QIcon picture = pictures::Icon(pictures::Picture::MakeCalculatorFiles);
@@ -222,6 +256,15 @@ void TForm1::CreateMakeCalculatorFiles() {
             vcl::Guarded([this] { OpenInFileManager(SummaryFolder_); }));
 }
 
+const caisson::Calculator& TForm1::ChosenCalculator() const {
+    return TI92Plus1->isChecked() ? caisson::TI92Plus : caisson::TI89;
+}
+
+std::optional<std::string> TForm1::ChosenGroup() const {
+    if (!GroupFile1->isChecked()) return std::nullopt;
+    return std::string(caisson::GroupFileStem);
+}
+
 void TForm1::MakeCalculatorFiles1Click(QObject*) {
     // Without calcwrap nothing is converted.
     const caisson::CalcwrapSearch calcwrap = caisson::FindCalcwrap();
@@ -244,6 +287,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.entries = caisson::EntryPaths(*ListBox1Items_);
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
+    request.calculator = ChosenCalculator();
+    request.group = ChosenGroup();
     if (calcwrap) {
         request.calcwrap = *calcwrap;
         // One calcwrap per core, as caisson-cli runs them.

@@ -437,7 +437,7 @@ void TForm1::ToolButton6Click(QObject*) {
 // Lines only for the level texts that the last Make of this very list wrote.
 void TForm1::ToolButton4Click(QObject*) {
     caisson::MakeBatchLines(caisson::BatchFileNumbers(Converter_->LastMake, *ListBox1Items_),
-                            *Memo2Lines_);
+                            *Memo2Lines_, ChosenCalculator(), ChosenGroup());
 }
 
 void TForm1::ToolButton2Click(QObject*) {

@@ -17,10 +17,12 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "caisson/conversion.h"
+#include "caisson/names.h"
 #include "vcl/dialogs.h"
 #include "vcl/imagelist.h"
 #include "vcl/lines.h"
@@ -77,9 +79,13 @@ class TForm1 : public QMainWindow {
     // From the list to calculator files in one step, and split mode.
     QMenu* Options1;
     QAction* SplitLargeCollections1;  // checkable, as it was last left
-    QAction* MakeCalculatorFiles1;    // MakeCalculatorFiles1Click
-    QToolButton* ToolButton7;         // MakeCalculatorFiles1Click, Files page
-    QFrame* Summary1;                 // Info page: what the last Make did
+    QMenu* Calculator1;               // the calculator the files are for:
+    QAction* TI891;                   //   radio, as it was last left
+    QAction* TI92Plus1;
+    QAction* GroupFile1;            // checkable: also one group file, as it was last left
+    QAction* MakeCalculatorFiles1;  // MakeCalculatorFiles1Click
+    QToolButton* ToolButton7;       // MakeCalculatorFiles1Click, Files page
+    QFrame* Summary1;               // Info page: what the last Make did
     QLabel* SummaryText1;
     QPushButton* OpenFolder1;  // opens the folder of the last Make
 
@@ -123,6 +129,9 @@ class TForm1 : public QMainWindow {
     // Starts the run of both Makes into folder, with the options chosen and
     // a progress dialog; with calcwrap, then wraps each level text written.
     void MakeInto(const std::string& folder, const std::string* calcwrap);
+    // The Options menu's calculator and group file.
+    const caisson::Calculator& ChosenCalculator() const;
+    std::optional<std::string> ChosenGroup() const;
     // Once the run has ended: shows what it did in the summary.
     void MakeEnded();
     // Ctrl+S saves the page in front: the batch file on the Batch page,

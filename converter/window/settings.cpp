@@ -15,6 +15,8 @@ namespace {
 constexpr const char* CollectionsKey = "folders/collections";
 constexpr const char* DestinationKey = "folders/destination";
 constexpr const char* SplitKey = "options/split";
+constexpr const char* CalculatorKey = "options/calculator";
+constexpr const char* GroupKey = "options/group";
 constexpr const char* WindowRectKey = "window/rect";
 constexpr const char* FilesListShareKey = "window/filesListShare";
 
@@ -82,6 +84,23 @@ bool SplitLargeCollections() {
 }
 void SetSplitLargeCollections(bool on) {
     SetValue(SplitKey, on);
+}
+
+const caisson::Calculator& Calculator() {
+    const caisson::Calculator* chosen =
+        caisson::CalculatorNamed(Value(CalculatorKey).toString().toStdString());
+    return chosen ? *chosen : caisson::TI89;
+}
+void SetCalculator(const caisson::Calculator& calculator) {
+    SetValue(CalculatorKey, QString::fromLatin1(calculator.option.substr(1).data(),
+                                                static_cast<int>(calculator.option.size() - 1)));
+}
+
+bool GroupFile() {
+    return Value(GroupKey).toBool();
+}
+void SetGroupFile(bool on) {
+    SetValue(GroupKey, on);
 }
 
 QRect WindowRect() {

@@ -11,7 +11,7 @@
     open: $('open'), input: $('open-input'), list: $('list'), empty: $('empty'), total: $('total'),
     moveUp: $('move-up'), moveDown: $('move-down'), remove: $('remove'), clear: $('clear'),
     undo: $('undo'), redo: $('redo'),
-    split: $('split'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
+    split: $('split'), group: $('group'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
     status: $('status'), levelsAbout: $('levels-about'), pictures: $('pictures'),
     summary: $('summary'), report: $('report'), batch: $('batch'),
     copy: $('copy-report'), saveReport: $('save-report'),
@@ -77,6 +77,9 @@
     ui.status.textContent = text;
     ui.status.classList.toggle('error', !!error);
   }
+
+  // The calculator the files are for: "ti89" or "ti92".
+  const calculator = () => document.querySelector('input[name="calculator"]:checked').value;
 
   // ---- The list ----
 
@@ -477,6 +480,11 @@
     event.preventDefault();
   });
   ui.split.addEventListener('change', () => { if (caisson) replan(); });
+  // The calculator and the group file change the batch lines, and what a
+  // Make's summary told.
+  for (const input of [ui.group, ...document.querySelectorAll('input[name="calculator"]')]) {
+    input.addEventListener('change', () => { made = null; renderReport(); });
+  }
 
   // ---- Pictures ----
 
@@ -733,7 +741,6 @@
 
   // ---- Make calculator files ----
 
-  const calculator = () => document.querySelector('input[name="calculator"]:checked').value;
   const canPickFolder = () => typeof window.showDirectoryPicker === 'function';
   const savesToFolder = () => canPickFolder() && document.querySelector('input[name="save"]:checked').value === 'folder';
   const encode = (text) => new TextEncoder().encode(text);
@@ -741,6 +748,7 @@
 
   function filesOf(result) {
     const files = result.calculatorFiles.filter((f) => f.ok).map((f) => ({ name: f.name, bytes: f.bytes }));
+    if (result.groupFile && result.groupFile.ok) files.push({ name: result.groupFile.name, bytes: result.groupFile.bytes });
     if (ui.extras.checked) {
       files.push(...result.levelTexts.map((f) => ({ name: f.name, bytes: f.bytes })));
       files.push({ name: texts.reportFileName, bytes: encode(reportText(result.report)) });
@@ -925,7 +933,7 @@
       const shownFolder = folder ? folder.name : ZIP_NAME;
       performance.mark('caisson make start');
       const result = await converter.call('make', entries.map(({ id, name }) => ({ id, name })), {
-        split: ui.split.checked, calculator: calculator(), batch: true,
+        split: ui.split.checked, calculator: calculator(), group: ui.group.checked, batch: true,
         folder: shownFolder,
       });
       performance.measure('caisson make', 'caisson make start');
@@ -934,7 +942,7 @@
         return;
       }
       const files = filesOf(result);
-      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.plan.batchLines };
+      made = { report: result.report, summary: result.summary, failure: result.summaryTellsFailure, batchLines: result.batchLines };
       if (files.length === 0) {
         setStatus('Nothing to save: no calculator file was made.', true);
       } else if (folder) {
@@ -1031,7 +1039,9 @@
     const lines = made ? made.report : plan ? plan.reportLines : [];
     // Each line's end inside its box: between boxes it would be a blank line.
     ui.report.innerHTML = lines.map((line, i) => reportLineHtml(shownName(line), i < lines.length - 1 ? '\n' : '')).join('');
-    ui.batch.textContent = (made ? made.batchLines : plan ? plan.batchLines : []).join('\n');
+    const planned = () => caisson.batchLines(plan.numbers.filter((n) => n.levelText).map((n) => n.fileNumber),
+      calculator(), ui.group.checked);
+    ui.batch.textContent = (made ? made.batchLines : plan && caisson ? planned() : []).join('\n');
     ui.summary.hidden = !made;
     if (made) {
       ui.summary.textContent = '';

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "caisson/batch.h"
 #include "caisson/sysutils.h"
 #include "calcwrap/command_line.h"
 
@@ -38,13 +37,10 @@ class FolderChange {
 
 }  // namespace
 
-caisson::WrapOutcome WrapInProcess(const Calculator& calculator, std::size_t fileNumber,
-                                   const std::string& folder) {
+caisson::WrapOutcome WrapInProcess(const caisson::WrapJob& job, const std::string& folder) {
     caisson::WrapOutcome outcome;
-    std::vector<std::string> arguments = caisson::BatchArguments(fileNumber);
-    arguments.front() = std::string(calculator.option);
     std::vector<const char*> argv{"calcwrap"};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : job.arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
     int status = 0;
@@ -69,7 +65,7 @@ caisson::WrapOutcome WrapInProcess(const Calculator& calculator, std::size_t fil
         std::free(printed);
     }
     // Judged from the folder the caller is in, as folder is named from there.
-    caisson::JudgeCalcwrapExit(outcome, status, fileNumber, folder, calculator.extension);
+    caisson::JudgeCalcwrapExit(outcome, status, job, folder);
     return outcome;
 }
 

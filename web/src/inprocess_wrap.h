@@ -12,12 +12,9 @@
 
 namespace web {
 
-using caisson::Calculator;
-
-// Runs calcwrap on the level text fileNumber in folder with the batch line's
-// arguments, the target option replaced by calculator's, and judges it as a
-// calcwrap run as a program is judged.
-caisson::WrapOutcome WrapInProcess(const Calculator& calculator, std::size_t fileNumber,
-                                   const std::string& folder);
+// Runs calcwrap on job (a level text with its batch line's arguments, or the
+// group file of them all) in folder, and judges it as a calcwrap run as a
+// program is judged.
+caisson::WrapOutcome WrapInProcess(const caisson::WrapJob& job, const std::string& folder);
 
 }  // namespace web

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/batch.h"
 #include "caisson/earlier_run.h"
 #include "caisson/levels.h"
 #include "caisson/limits.h"
@@ -503,17 +504,35 @@ class ReportLines final : public caisson::TStrings {
     std::vector<std::string> lines;
 };
 
+// The page's calculator choice: "ti89" or "ti92"; none for anything else.
+using caisson::Calculator;
+
+const Calculator* CalculatorOf(const std::string& choice) {
+    return choice.rfind("ti", 0) == 0 ? caisson::CalculatorNamed(choice.substr(2)) : nullptr;
+}
+
+// The batch lines of the level texts fileNumbers for the page's calculator
+// choice, with the group file's line when group is set: what a Make's batch
+// file would hold.
+val BatchLinesOf(const val& fileNumbers, const std::string& choice, bool group) {
+    const Calculator* calculator = CalculatorOf(choice);
+    const std::vector<std::size_t> numbers =
+        emscripten::convertJSArrayToNumberVector<std::size_t>(fileNumbers);
+    return ArrayOf(caisson::BatchLines(
+                       numbers, calculator ? *calculator : caisson::TI89,
+                       group ? std::optional<std::string>(caisson::GroupFileStem) : std::nullopt),
+                   [](const std::string& line) { return val(line); });
+}
+
 val Make(const val& collections, const val& options) {
     const auto flag = [&options](const char* name) {
-        return !options.isUndefined() && options[name].as<bool>();
+        return !options.isUndefined() && !options[name].isUndefined() && options[name].as<bool>();
     };
     const std::string calculatorOption =
         options.isUndefined() || options["calculator"].isUndefined()
             ? std::string("ti89")
             : options["calculator"].as<std::string>();
-    const Calculator* calculator = calculatorOption == "ti92"   ? &caisson::TI92Plus
-                                   : calculatorOption == "ti89" ? &caisson::TI89
-                                                                : nullptr;
+    const Calculator* calculator = CalculatorOf(calculatorOption);
 
     const Collections listed(collections);
     caisson::MakeRequest request;
@@ -528,11 +547,12 @@ val Make(const val& collections, const val& options) {
     if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, caisson::BatchFileName);
     if (calculator) {
         request.calcwrap = "calcwrap";
-        request.calculatorExtension = std::string(calculator->extension);
-        request.runWrap = [calculator](const std::string&, std::size_t fileNumber,
-                                       const std::string& folder, const caisson::WrapLimits&) {
-            return WrapInProcess(*calculator, fileNumber, folder);
-        };
+        request.calculator = *calculator;
+        request.runWrap = [](const std::string&, const caisson::WrapJob& job,
+                             const std::string& folder,
+                             const caisson::WrapLimits&) { return WrapInProcess(job, folder); };
+        // One group file of them all, named as the window names it.
+        if (flag("group")) request.group = std::string(caisson::GroupFileStem);
     }
 
     val result = val::object();
@@ -549,7 +569,12 @@ val Make(const val& collections, const val& options) {
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
     }
+    // The report ends as caisson-cli's does: the calculator files made and
+    // their size.
+    if (made.wrapped) report.Add(caisson::CalculatorFilesLine(made) + ".");
     result.set("plan", PlanObject(made.plan));
+    result.set("batchLines", ArrayOf(made.plan.BatchLines(request.calculator, request.group),
+                                     [](const std::string& line) { return val(line); }));
     result.set("complete", made.complete);
     result.set("error", made.error ? val(made.ErrorText()) : val::null());
     result.set("report", ArrayOf(report.lines, [](const std::string& line) { return val(line); }));
@@ -581,6 +606,17 @@ val Make(const val& collections, const val& options) {
         calculatorFiles.call<void>("push", file);
     }
     result.set("calculatorFiles", calculatorFiles);
+    result.set("groupFile", val::null());
+    if (made.group) {
+        const std::string name = made.GroupFileName();
+        val file = val::object();
+        file.set("name", name);
+        file.set("ok", made.group->ok);
+        file.set("message", made.group->message);
+        const auto bytes = ReadFile(caisson::JoinPath(kOutFolder, name));
+        file.set("bytes", made.group->ok && bytes ? Bytes(*bytes) : val::null());
+        result.set("groupFile", file);
+    }
     result.set("wrapsFailed", made.WrapsFailed());
 
     // The summary, with the page's names for its folder and controls; what
@@ -604,7 +640,6 @@ val Make(const val& collections, const val& options) {
     word("folder", words.folder);
     word("splitOption", words.splitOption);
     word("makeCalculatorFiles", words.makeCalculatorFiles);
-    words.calculatorExtension = request.calculatorExtension;
     result.set("summary", refused
                               ? val::null()
                               : ArrayOf(caisson::MakeSummaryLines(made, splitWouldConvert, words),
@@ -791,6 +826,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("summarise", &web::Summarise);
     emscripten::function("planSummariesPacked", &web::PlanSummariesPacked);
     emscripten::function("make", &web::Make);
+    emscripten::function("batchLines", &web::BatchLinesOf);
     emscripten::function("palette", &web::Palette);
     emscripten::function("tileOf", &web::TileOfByte);
     emscripten::function("tileShapes", &web::TileShapes);

@@ -1,6 +1,6 @@
-// The headless entry against caisson-cli --wrap (and calcwrap -92 for
-// --92) on the same collections: the same files, byte for byte, the same
-// report, messages and exit status.
+// The headless entry against caisson-cli --wrap on the same collections,
+// for each calculator and with a group file: the same files, byte for
+// byte, the same report, messages and exit status.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -64,6 +64,15 @@ const cases = [
     out: Buffer.from('FileName : a\u202Eslc.txt.slc\n').toString('latin1'),
   },
   { name: 'a level text that cannot be written', args: ['out', '../in/small.slc', '../in/lf.slc'], setup: (dir) => fs.mkdirSync(path.join(dir, 'out/crates01.txt')) },
+  { name: 'TI-92 Plus files', args: ['--calculator=92', '-b', 'out/crates', '--split', 'out', '../in/large.slc', '../in/small.slc'] },
+  { name: 'TI-92 Plus files, the short form', args: ['out', '../in/small.slc', '--92'] },
+  { name: 'the last calculator counts', args: ['--92', '--calculator=89', 'out', '../in/small.slc'] },
+  { name: 'a group file', args: ['--group', 'all', '-b', 'out/crates', 'out', '../in/small.slc', '../in/lf.slc'] },
+  { name: 'a TI-92 Plus group file', args: ['--92', '--split', '--group', 'levels.9xg', 'out', '../in/large.slc', '../in/missing.slc', '../in/lf.slc'] },
+  { name: 'a group with two variables of one name', args: ['--group', 'all', 'out', ...Array(101).fill('../in/small.slc')], status: 1 },
+  { name: 'refused: the group file over a collection', args: ['--group', 'all', 'out', '../in/small.slc', 'out/all.89g'], setup: (dir) => fs.writeFileSync(path.join(dir, 'out/all.89g'), collection(1)) },
+  { name: 'usage: an unknown calculator', args: ['--calculator=93', 'out', '../in/small.slc'] },
+  { name: 'usage: a group file in another folder', args: ['--group', '../all', 'out', '../in/small.slc'] },
 ];
 
 const base = temporaryFolder('headless');
@@ -103,23 +112,20 @@ cases.forEach((c, i) => {
 });
 
 test('--92 makes the files calcwrap -92 makes of the same level texts', () => {
-  const cliDir = workFolder('cli92');
   const webDir = workFolder('web92');
+  const alone = workFolder('alone92');
   const args = ['-b', 'out/crates', '--split', 'out', '../in/large.slc', '../in/missing.slc', '../in/small.slc'];
-  const expected = run(caissonCli, ['--wrap', ...args], cliDir);
-  const out = path.join(cliDir, 'out');
-  for (const name of fs.readdirSync(out)) {
-    if (!name.endsWith('.89y')) continue;
-    fs.rmSync(path.join(out, name));
-    const stem = name.slice(0, -4);
-    runCalcwrap(['-92', 'DAT', `${stem}.txt`, stem], out);
-  }
   const actual = runHeadless(['--92', ...args], webDir);
   assert.equal(actual.status, 3, actual.err); // missing.slc is skipped
-  assert.equal(actual.out, expected.out.replaceAll(/(crates\d+)\.89y$/gm, '$1.9xy'));
   const files = filesIn(path.join(webDir, 'out'));
-  assert.deepEqual(files, filesIn(out));
-  assert.ok(Object.keys(files).some((name) => name.endsWith('.9xy')));
+  const made = Object.keys(files).filter((name) => name.endsWith('.9xy'));
+  assert.equal(made.length, 3);
+  for (const name of made) {
+    const stem = name.slice(0, -4);
+    fs.writeFileSync(path.join(alone, 'out', `${stem}.txt`), files[`${stem}.txt`]);
+    runCalcwrap(['-92', 'DAT', `${stem}.txt`, stem], path.join(alone, 'out'));
+    assert.deepEqual(fs.readFileSync(path.join(alone, 'out', name)), files[name]);
+  }
 });
 
 test('an existing file is replaced by a whole new one, its mode kept', () => {

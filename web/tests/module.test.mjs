@@ -138,6 +138,7 @@ test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
   assert.equal(made.refusal, null);
   assert.equal(made.wrapsFailed, 0);
   assert.deepEqual(made.report, expected.report);
+  assert.equal(made.report.at(-1), made.summary[1]);
   const files = { ...bytesOf(made.levelTexts), ...bytesOf(made.calculatorFiles), ...bytesOf([made.batchFile]) };
   assert.deepEqual(files, filesIn(expected.out));
   assert.deepEqual(made.calculatorFiles.map((f) => [f.fileNumber, f.ok, f.message]), [
@@ -146,6 +147,26 @@ test('make: the files and report of caisson-cli --wrap -b, in memory', () => {
     [3, true, `${files['crates03.89y'].length} bytes written to crates03.89y`],
     [5, true, `${files['crates05.89y'].length} bytes written to crates05.89y`],
   ]);
+});
+
+test('make: TI-92 Plus files and the group file of caisson-cli --wrap --calculator=92 --group -b', () => {
+  for (const [calculator, option, group] of [['ti92', '--calculator=92', 'crates.9xg'], ['ti89', '--calculator=89', 'crates.89g']]) {
+    const expected = cliRun(['--split', '--wrap', option, '--group', 'crates', '-b', 'out/crates']);
+    const made = caisson.make(list, { split: true, calculator, group: true, batch: true });
+    assert.equal(made.wrapsFailed, 0);
+    assert.deepEqual(made.report, expected.report);
+    assert.equal(made.groupFile.name, group);
+    assert.equal(made.groupFile.ok, true);
+    assert.equal(made.groupFile.message, `${made.groupFile.bytes.length} bytes written to ${group}`);
+    const files = {
+      ...bytesOf(made.levelTexts), ...bytesOf(made.calculatorFiles), ...bytesOf([made.groupFile]), ...bytesOf([made.batchFile]),
+    };
+    assert.deepEqual(files, filesIn(expected.out));
+    assert.deepEqual(made.batchLines, Buffer.from(files['crates.bat']).toString('latin1').split('\r\n').slice(0, -1));
+    assert.deepEqual(caisson.batchLines([0, 1, 3, 5], calculator, true), made.batchLines);
+    assert.match(made.summary[1], new RegExp(`^5 calculator files made \\(4 and the group file ${group.replace('.', '\\.')}\\), `));
+  }
+  assert.equal(caisson.make(list, { calculator: 'ti89' }).groupFile, null);
 });
 
 test('make: the summary as the window words it, with the page\'s names', () => {

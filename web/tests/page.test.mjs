@@ -66,10 +66,10 @@ async function nextZip(start) {
 
 // What caisson-cli --wrap writes for these collections, with report.txt as
 // the page saves the report (CR LF).
-function cliFiles(names, split) {
+function cliFiles(names, split, options = [], status = 0) {
   const out = temporaryFolder('page-cli');
-  const result = run(caissonCli, [...(split ? ['--split'] : []), '--wrap', '-b', path.join(out, 'crates.bat'), out, ...chosen(names)], base);
-  assert.equal(result.status, 0, result.err);
+  const result = run(caissonCli, [...(split ? ['--split'] : []), ...options, '--wrap', '-b', path.join(out, 'crates.bat'), out, ...chosen(names)], base);
+  assert.equal(result.status, status, result.err);
   const files = filesIn(out);
   files['report.txt'] = Buffer.from(result.out.replace(/\n/g, '\r\n'), 'latin1');
   return files;
@@ -192,16 +192,21 @@ test('dragging an entry reorders the list', async () => {
   assert.deepEqual((await listed()).map((e) => [e[0], e[1]]), [['00', 'empty.slc'], ['01', 'odd.slc'], ['02', 'small.slc']]);
 });
 
-test('TI-92 Plus files, outside split mode, with the hint for split mode', async () => {
+test('TI-92 Plus files and the group file, outside split mode, with the hint for split mode', async () => {
   await openPage();
   const names = ['large.slc', 'small.slc'];
   await page.chooseFiles('#open-input', chosen(names));
   await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
   await page.evaluate(`document.querySelector('input[name="calculator"][value="ti92"]').click()`);
+  await page.evaluate(`document.getElementById('group').click()`);
+  assert.equal(await page.evaluate(`document.getElementById('batch').textContent`),
+    'calcwrap -92 DAT crates01.txt crates01\ncalcwrap -92 --group crates DAT crates01.txt crates01');
   await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
   const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
-  assert.deepEqual(Object.keys(zipped), ['crates01.9xy']);
+  assert.deepEqual(Object.keys(zipped), ['crates.9xg', 'crates01.9xy']);
   assert.equal(zipped['crates01.9xy'].subarray(0, 8).toString('latin1'), '**TI92P*');
+  const cli = cliFiles(names, false, ['--calculator=92', '--group', 'crates'], 3);
+  assert.deepEqual(zipped, { 'crates01.9xy': cli['crates01.9xy'], 'crates.9xg': cli['crates.9xg'] });
   const summary = await page.evaluate(`[...document.getElementById('summary').children].map((p) => p.textContent).join('\\n')`);
   assert.match(summary, /Split large collections \(Options\) would convert the oversize one\./);
 });

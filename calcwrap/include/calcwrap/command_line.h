@@ -3,6 +3,9 @@
 //   calcwrap <-89 | -92> <extension> <infile> <name> [folder]
 // wraps `infile` into the variable `name` of custom type `extension` and
 // writes it to "<name>.89y" (-89) or "<name>.9xy" (-92).
+//   calcwrap <-89 | -92> --group <name> <extension> <infile> <varname>...
+// writes one group file "<name>.89g" or "<name>.9xg" holding a variable of
+// each `infile`, named `varname`, in the folder "main".
 
 #include <cstdio>
 
@@ -10,6 +13,9 @@ namespace calcwrap {
 
 // The usage text, nine lines.
 void print_usage(std::FILE* out);
+
+// The usage text of the group mode.
+void print_group_usage(std::FILE* out);
 
 // The banner: an empty line, the name and version, the build stamp, an
 // empty line.

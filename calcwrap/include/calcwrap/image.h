@@ -36,4 +36,34 @@ std::optional<std::vector<std::uint8_t>> build_variable_image(
     std::string_view extension, std::uint32_t length, const std::uint8_t* data,
     std::uint32_t& image_size, std::FILE* err = stderr);
 
+// A group file: several variables of one custom type in the folder "main",
+// in a TI-89 (".89g") or TI-92 Plus (".9xg") file, so that one transfer
+// sends them all. Each variable's bytes from the data block on are those of
+// its single-variable file.
+struct GroupVariable {
+    std::string_view name;  // at most 8 bytes are kept
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 0;  // at most MAX_USER_DATA_SIZE
+};
+
+// What the format can hold: the entry count is a 16-bit word that counts the
+// folder's entry too, and the file size a 32-bit one.
+inline constexpr std::uint32_t MAX_GROUP_VARIABLES = 65534;
+inline constexpr std::uint64_t MAX_GROUP_FILE_SIZE = 0xFFFFFFFFu;
+
+// The length of the group file of `count` variables whose payloads add up
+// to `payload_bytes`.
+std::uint64_t group_file_size(std::uint64_t count, std::uint64_t payload_bytes);
+
+// True when a group of `count` variables with `payload_bytes` of payload in
+// all fits the format. Otherwise prints why on `err`.
+bool group_fits(std::uint64_t count, std::uint64_t payload_bytes, std::FILE* err = stderr);
+
+// Builds the complete group file image. Fails, with its reason printed on
+// `err`, when a payload is too long, when the group does not fit the format,
+// when there is no variable, or without memory.
+std::optional<std::vector<std::uint8_t>> build_group_image(
+    int target, const std::vector<GroupVariable>& variables, std::string_view extension,
+    std::FILE* err = stderr);
+
 }  // namespace calcwrap

@@ -22,7 +22,7 @@ namespace {
 // or a program with calcwrap built in only.
 enum class Has { All, Cli, BuiltInWrap };
 
-enum class OptionId { Batch, Split, Wrap, Clean, Calc92, Help, Version, End };
+enum class OptionId { Batch, Split, Wrap, Clean, Calculator, Calc92, Group, Help, Version, End };
 
 struct OptionRow {
     OptionId id;
@@ -31,6 +31,7 @@ struct OptionRow {
     const char* argument;  // the argument's name, or nullptr
     Has has;
     bool inUsage;
+    bool attached = false;  // the argument follows an '=': --calculator=92
 };
 
 // The options, in the order the usage line and the help name them.
@@ -39,7 +40,9 @@ constexpr OptionRow kOptions[] = {
     {OptionId::Split, "--split", nullptr, nullptr, Has::All, true},
     {OptionId::Wrap, "--wrap", nullptr, nullptr, Has::Cli, true},
     {OptionId::Clean, "--clean", nullptr, nullptr, Has::Cli, true},
-    {OptionId::Calc92, "--92", nullptr, nullptr, Has::BuiltInWrap, true},
+    {OptionId::Calculator, "--calculator", nullptr, "89|92", Has::All, true, true},
+    {OptionId::Calc92, "--92", nullptr, nullptr, Has::All, false},
+    {OptionId::Group, "--group", nullptr, "NAME", Has::All, true},
     {OptionId::Help, "-h", "--help", nullptr, Has::All, false},
     {OptionId::Version, "--version", nullptr, nullptr, Has::All, false},
     {OptionId::End, "--", nullptr, nullptr, Has::All, true},
@@ -66,9 +69,10 @@ std::string OptionText(OptionId id) {
         case OptionId::Wrap:
             return "then run calcwrap (from caisson-cli's folder, else PATH) in\n"
                    "DEST on each level text written: DEST gets cratesNN" +
-                   std::string(TI89.extension) +
-                   ";\n"
-                   "calcwrap's messages follow the total line\n";
+                   std::string(TI89.extension) + "\n(cratesNN" + std::string(TI92Plus.extension) +
+                   " for the TI-92 Plus); calcwrap's messages\n"
+                   "follow the total line, then how many calculator files were\n"
+                   "made and their size in all\n";
         case OptionId::Clean:
             return "first delete for good the files of an earlier run in DEST\n"
                    "that this run does not write (cratesNN.txt, cratesNN" +
@@ -76,9 +80,23 @@ std::string OptionText(OptionId id) {
                    " with NN of two or three digits), each named on\n"
                    "standard error; without it they are named in a warning and\n"
                    "stay\n";
+        case OptionId::Calculator:
+            return "the calculator the files are for: 89, the TI-89 (cratesNN" +
+                   std::string(TI89.extension) +
+                   "),\nthe default, or 92, the TI-92 Plus (cratesNN" +
+                   std::string(TI92Plus.extension) +
+                   "); the\n"
+                   "batch lines run calcwrap " +
+                   std::string(TI89.option) + " or " + std::string(TI92Plus.option) + " to match\n";
         case OptionId::Calc92:
-            return "make TI-92 Plus files (" + std::string(TI92Plus.extension) +
-                   ") instead of TI-89 ones (" + std::string(TI89.extension) + ")\n";
+            return "short for --calculator=92\n";
+        case OptionId::Group:
+            return "also make one group file, NAME" + std::string(TI89.groupExtension) + " (NAME" +
+                   std::string(TI92Plus.groupExtension) +
+                   " for the\n"
+                   "TI-92 Plus), in DEST, holding the variable of every level\n"
+                   "text, to send in one transfer; the single files stay. The\n"
+                   "batch file makes it too, on a last line\n";
         case OptionId::Help:
             return "print this help and exit\n";
         case OptionId::Version:
@@ -98,7 +116,7 @@ std::string CliUsage(const CliProgram& program) {
         if (!row.inUsage || !Offers(program, row)) continue;
         usage += " [";
         usage += row.spelling;
-        if (row.argument) usage += std::string(" ") + row.argument;
+        if (row.argument) usage += (row.attached ? "=" : " ") + std::string(row.argument);
         usage += "]";
     }
     return usage + " DEST COLLECTION...\n";
@@ -124,7 +142,12 @@ std::string CliHelp(const CliProgram& program) {
         if (!Offers(program, row)) continue;
         std::string head = std::string("  ") + row.spelling;
         if (row.alias) head += std::string(", ") + row.alias;
-        if (row.argument) head += std::string(" ") + row.argument;
+        if (row.argument) head += (row.attached ? "=" : " ") + std::string(row.argument);
+        // A head too long for its column stands on a line of its own.
+        if (head.size() >= kColumn) {
+            help += head + "\n";
+            head.clear();
+        }
         head.resize(kColumn, ' ');
         const std::string text = OptionText(row.id);
         std::size_t start = 0;
@@ -157,6 +180,7 @@ struct Options {
     std::optional<std::string> batchFile;
     bool split = false;
     const Calculator* calculator = &TI89;
+    std::optional<std::string> group;
     bool wrap = false;
     bool clean = false;
     std::string dest;
@@ -221,12 +245,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             continue;
         }
         const OptionRow* row = nullptr;
+        std::optional<std::string> attached;
         for (const OptionRow& option : kOptions) {
-            if (Offers(program, option) &&
-                (arg == option.spelling || (option.alias && arg == option.alias)))
+            if (!Offers(program, option)) continue;
+            if (arg == option.spelling || (option.alias && arg == option.alias)) row = &option;
+            const std::string joined = option.spelling + std::string("=");
+            if (option.attached && arg.compare(0, joined.size(), joined) == 0) {
                 row = &option;
+                attached = arg.substr(joined.size());
+            }
         }
         if (!row) return usageError("unknown option " + arg);
+        if (row->attached && !attached)
+            return usageError(std::string("option ") + row->spelling + " needs =" + row->argument);
         switch (row->id) {
             case OptionId::End:
                 optionsEnded = true;
@@ -252,8 +283,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             case OptionId::Clean:
                 options.clean = true;
                 break;
+            case OptionId::Calculator:
+                options.calculator = CalculatorNamed(*attached);
+                if (!options.calculator)
+                    return usageError("--calculator takes 89 or 92, not " + *attached);
+                break;
             case OptionId::Calc92:
                 options.calculator = &TI92Plus;
+                break;
+            case OptionId::Group:
+                if (next + 1 >= args.size()) return usageError("option --group needs a name");
+                options.group = args[++next];
                 break;
         }
     }
@@ -265,20 +305,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return usageError(options.dest + ": not an existing folder");
     }
 
+    if (options.group) {
+        if (!program.wrap && !options.wrap && !options.batchFile)
+            return usageError("--group needs --wrap or -b: calcwrap makes the group file");
+        const std::string problem = GroupStemProblem(*options.group, *options.calculator);
+        if (!problem.empty()) return usageError(problem);
+    }
+
     MakeRequest request;
     request.entries = options.collections;
     request.folder = options.dest;
     request.split = options.split;
     request.batchFile = options.batchFile;
+    request.calculator = *options.calculator;
+    if (options.group) request.group = GroupStem(*options.group, *options.calculator);
     if (program.wrap) {
         // calcwrap runs inside the program, one level text after another.
         request.calcwrap = "calcwrap";
-        request.calculatorExtension = std::string(options.calculator->extension);
-        request.runWrap = [&program, calculator = options.calculator](
-                              const std::string&, std::size_t fileNumber, const std::string& folder,
-                              const WrapLimits&) {
-            return program.wrap(*calculator, fileNumber, folder);
-        };
+        request.runWrap = [&program](const std::string&, const WrapJob& job,
+                                     const std::string& folder,
+                                     const WrapLimits&) { return program.wrap(job, folder); };
     } else if (options.wrap) {
         // Without calcwrap nothing is converted.
         const CalcwrapSearch calcwrap = FindCalcwrap();
@@ -318,6 +364,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (const std::bad_alloc&) {
         made.error = std::current_exception();
     }
+    // The room the calculator files take, as the report's last line.
+    if (made.wrapped) report.Add(CalculatorFilesLine(made) + ".");
     int status = kExitOk;
     if (made.complete) {
         if (const auto warning = NameClashWarning(made)) {
@@ -335,7 +383,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         status = kExitFailure;
     }
     if (const std::size_t failed = made.WrapsFailed(); failed > 0) {
-        err << program.name << ": " << failed << " of " << made.FileNumbers().size()
+        err << program.name << ": " << failed << " of "
+            << made.FileNumbers().size() + (made.group ? 1 : 0)
             << " calculator files could not be made\n";
         status = kExitFailure;
     }

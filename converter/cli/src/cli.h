@@ -24,14 +24,13 @@ inline constexpr int kExitSkipped = 3;
 // bytes; on a terminal they show the names as messages do (VisibleName).
 enum class ReportTo { File, Terminal };
 
-// Runs calcwrap on the level text fileNumber in folder, making calculator's
-// files, inside the program that runs the command line.
-using WrapHook = std::function<WrapOutcome(const Calculator& calculator, std::size_t fileNumber,
-                                           const std::string& folder)>;
+// Runs calcwrap on job (a level text, or the group of them) in folder,
+// inside the program that runs the command line.
+using WrapHook = std::function<WrapOutcome(const WrapJob& job, const std::string& folder)>;
 
 // The program that runs this command line: caisson-cli, or a program with
 // calcwrap built in (wrap set), whose every run wraps through wrap. Such a
-// program has no --wrap and no --clean but has --92 (TI-92 Plus files).
+// program has no --wrap and no --clean.
 struct CliProgram {
     std::string name = "caisson-cli";
     WrapHook wrap;

@@ -32,7 +32,8 @@ using caisson::testing::WriteFile;
 using Args = std::vector<std::string>;
 
 const std::string kUsage =
-    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
+    "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--calculator=89|92] [--group "
+    "NAME] [--] DEST COLLECTION...\n";
 
 // A working folder with sets/ (some collections) and an empty out/.
 class CaissonCli : public ::testing::Test {
@@ -82,6 +83,28 @@ TEST_F(CaissonCli, RefusesBadCommandLinesBeforeWritingAnything) {
          "caisson-cli: sets/first.slc: not an existing folder\n" + kUsage},
         {"257 collections", tooMany,
          "caisson-cli: Too many collections: 257 (at most 256 can be converted at once)\n"},
+        {"calculator unknown",
+         {"--calculator=93", "-b", "x", "out", "sets/first.slc"},
+         "caisson-cli: --calculator takes 89 or 92, not 93\n" + kUsage},
+        {"calculator without its number",
+         {"--calculator", "-b", "x", "out", "sets/first.slc"},
+         "caisson-cli: option --calculator needs =89|92\n" + kUsage},
+        {"--group alone",
+         {"out", "sets/first.slc", "--group"},
+         "caisson-cli: option --group needs a name\n" + kUsage},
+        {"--group with nothing to make it",
+         {"--group", "all", "out", "sets/first.slc"},
+         "caisson-cli: --group needs --wrap or -b: calcwrap makes the group file\n" + kUsage},
+        {"--group in another folder",
+         {"--group", "sets/all", "-b", "x", "out", "sets/first.slc"},
+         "caisson-cli: the group file's name sets/all holds a folder: the group file goes in "
+         "the destination folder\n" +
+             kUsage},
+        {"--group with a space",
+         {"--group", "my levels", "-b", "x", "out", "sets/first.slc"},
+         "caisson-cli: the group file's name my levels holds a space or one of \" % & < > ^ |, "
+         "which a batch line cannot carry\n" +
+             kUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +157,43 @@ TEST_F(CaissonCli, PrintsTheReportAndWritesTheBatchFile) {
     // Lines only for the level texts written: none for the skipped entries.
     EXPECT_EQ(ReadFile(dir / "crates.bat"), BatchLine(0) + "\r\n");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"crates.bat", "out", "sets"}));
+}
+
+// The calculator decides the batch lines; the group file gets the last line,
+// which names every level text written with its variable.
+TEST_F(CaissonCli, BatchLinesForEachCalculatorAndTheGroupFile) {
+    WriteFile(dir / "sets/second.slc", NumberedLevels(2));
+    struct Case {
+        Args options;
+        std::string batch;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{},
+         "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates02.txt crates02\r\n"},
+        {{"--calculator=92"},
+         "calcwrap -92 DAT crates00.txt crates00\r\ncalcwrap -92 DAT crates02.txt crates02\r\n"},
+        {{"--92", "--group", "all"},
+         "calcwrap -92 DAT crates00.txt crates00\r\ncalcwrap -92 DAT crates02.txt crates02\r\n"
+         "calcwrap -92 --group all DAT crates00.txt crates00 crates02.txt crates02\r\n"},
+        {{"--group", "all.89g"},
+         "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates02.txt crates02\r\n"
+         "calcwrap -89 --group all DAT crates00.txt crates00 crates02.txt crates02\r\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        Args args = c.options;
+        args.insert(args.end(),
+                    {"-b", "x", "out", "sets/first.slc", "sets/big.slc", "sets/second.slc"});
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 3) << result.err;
+        EXPECT_EQ(ReadFile(dir / "x.bat"), c.batch);
+        // No calcwrap ran: the level texts alone.
+        EXPECT_EQ(FolderNames(dir / "out"),
+                  (std::set<std::string>{"crates00.txt", "crates02.txt"}));
+        ::unlink((dir / "x.bat").c_str());
+    }
 }
 
 // Options may stand anywhere; after "--" every argument is an operand.
@@ -464,36 +524,48 @@ TEST(CommandLine, AProgramWithCalcwrapBuiltInHasItsOwnOptionsAndWrapsThroughItsH
     caisson::testing::TempDir dir;
     ::mkdir((dir / "out").c_str(), 0755);
     caisson::testing::WriteFile(dir / "first.slc", caisson::testing::NumberedLevels(3));
-    struct Wrapped {
-        std::string extension;
-        std::size_t fileNumber;
-    };
-    std::vector<Wrapped> wrapped;
+    std::vector<WrapJob> wrapped;
     CliProgram builtIn;
     builtIn.name = "built-in";
-    builtIn.wrap = [&wrapped](const Calculator& calculator, std::size_t fileNumber,
-                              const std::string&) {
-        wrapped.push_back({std::string(calculator.extension), fileNumber});
+    builtIn.wrap = [&wrapped](const WrapJob& job, const std::string&) {
+        wrapped.push_back(job);
         return WrapOutcome{true, "made", false, false};
     };
     CliProgram cli;
 
-    for (const auto& [calculatorArgs, extension] :
-         {std::pair{Args{}, TI89.extension}, std::pair{Args{"--92"}, TI92Plus.extension}}) {
+    // Every spelling of the calculator, and the group file after the single
+    // ones.
+    struct Case {
+        Args args;
+        std::vector<std::string> outputs;
+        const char* option;
+    };
+    const Case cases[] = {
+        {{}, {"crates00.89y"}, "-89"},
+        {{"--92"}, {"crates00.9xy"}, "-92"},
+        {{"--calculator=92"}, {"crates00.9xy"}, "-92"},
+        {{"--92", "--calculator=89"}, {"crates00.89y"}, "-89"},
+        {{"--group", "all"}, {"crates00.89y", "all.89g"}, "-89"},
+        {{"--calculator=92", "--group", "all.9xg"}, {"crates00.9xy", "all.9xg"}, "-92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs.back());
         wrapped.clear();
-        Args args = calculatorArgs;
+        Args args = c.args;
         args.insert(args.end(), {dir / "out", dir / "first.slc"});
         std::ostringstream out, shown, err;
         EXPECT_EQ(RunCli(args, out, err, ReportTo::File, builtIn, &shown), kExitOk) << err.str();
-        ASSERT_EQ(wrapped.size(), 1U);
-        EXPECT_EQ(wrapped[0].extension, extension);
-        EXPECT_EQ(wrapped[0].fileNumber, 0U);
+        ASSERT_EQ(wrapped.size(), c.outputs.size());
+        for (std::size_t i = 0; i < wrapped.size(); ++i) {
+            EXPECT_EQ(wrapped[i].output, c.outputs[i]);
+            EXPECT_EQ(wrapped[i].arguments.front(), c.option);
+        }
         EXPECT_NE(out.str(), "");
         EXPECT_EQ(shown.str(), out.str());
     }
 
     for (const auto& [program, option] :
-         {std::pair{&builtIn, "--wrap"}, std::pair{&builtIn, "--clean"}, std::pair{&cli, "--92"}}) {
+         {std::pair{&builtIn, "--wrap"}, std::pair{&builtIn, "--clean"}}) {
         std::ostringstream out, err;
         EXPECT_EQ(
             RunCli({option, dir / "out", dir / "first.slc"}, out, err, ReportTo::File, *program),
@@ -502,7 +574,8 @@ TEST(CommandLine, AProgramWithCalcwrapBuiltInHasItsOwnOptionsAndWrapsThroughItsH
                   program->name + ": unknown option " + option + "\n" + CliUsage(*program));
     }
     EXPECT_EQ(CliUsage(builtIn),
-              "usage: built-in [-b BATCHFILE] [--split] [--92] [--] DEST COLLECTION...\n");
+              "usage: built-in [-b BATCHFILE] [--split] [--calculator=89|92] [--group NAME] [--] "
+              "DEST COLLECTION...\n");
     EXPECT_EQ(CliUsage(cli), kUsage);
 
     for (const CliProgram* program : {&builtIn, &cli}) {
@@ -512,7 +585,11 @@ TEST(CommandLine, AProgramWithCalcwrapBuiltInHasItsOwnOptionsAndWrapsThroughItsH
                   std::string::npos);
         EXPECT_NE(help.find("more than " + std::to_string(MaxEntries) + " collections"),
                   std::string::npos);
-        EXPECT_EQ(help.find("--92") != std::string::npos, program == &builtIn);
+        EXPECT_NE(help.find("--92"), std::string::npos);
+        // Each line fits a terminal of 80 columns, a long option's too.
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_NE(help.find("\n  --calculator=89|92\n"), std::string::npos);
         EXPECT_EQ(help.find("--clean") != std::string::npos, program == &cli);
     }
 }

@@ -9,8 +9,10 @@
 #include <tilp2/tifiles.h>
 #undef restrict
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/collections.h"
@@ -51,6 +53,32 @@ std::string VariablePayload(const std::string& path, std::string& name) {
     return payload;
 }
 
+// The variables of a group file, name and payload, as the library reads them.
+std::vector<std::pair<std::string, std::string>> GroupPayloads(const std::string& path,
+                                                               CalcModel& model) {
+    FileContent* content = tifiles_content_create_regular(CALC_NONE);
+    std::vector<std::pair<std::string, std::string>> variables;
+    if (tifiles_file_read_regular(path.c_str(), content) == 0) {
+        model = content->model;
+        for (unsigned i = 0; i < content->num_entries; ++i) {
+            const VarEntry& entry = *content->entries[i];
+            if (entry.size >= 8)
+                variables.emplace_back(
+                    std::string(entry.folder) + "/" + entry.name,
+                    std::string(reinterpret_cast<const char*>(entry.data) + 2, entry.size - 8));
+        }
+    }
+    tifiles_content_delete_regular(content);
+    return variables;
+}
+
+// "4.4 KB": the size as the last line gives it.
+std::string Kilobytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
 class Wrap : public ::testing::Test {
   protected:
     TempDir dir;
@@ -82,7 +110,10 @@ TEST_F(Wrap, OneCalculatorFilePerLevelTextSplitPartsIncluded) {
                   sizes[0] + " bytes written to crates00.89y\n" + sizes[1] +
                   " bytes written to crates01.89y\n" + sizes[2] +
                   " bytes written to crates02.89y\n" + sizes[3] +
-                  " bytes written to crates03.89y\n");
+                  " bytes written to crates03.89y\n4 calculator files made, " +
+                  Kilobytes(std::stoul(sizes[0]) + std::stoul(sizes[1]) + std::stoul(sizes[2]) +
+                            std::stoul(sizes[3])) +
+                  " in all.\n");
     EXPECT_EQ(
         ReadFile(dir / "crates.bat"),
         "calcwrap -89 DAT crates00.txt crates00\r\ncalcwrap -89 DAT crates01.txt crates01\r\n"
@@ -99,6 +130,60 @@ TEST_F(Wrap, OneCalculatorFilePerLevelTextSplitPartsIncluded) {
         if (n == 1 || n == 2) joined += payload.substr(0, payload.size() - 3);
     }
     EXPECT_EQ(joined + "E\r\n", big.levelText);
+}
+
+// For the TI-92 Plus with a group file: the single files, then the group of
+// their variables, each one's payload its level text; the last line counts
+// the group file among the calculator files and in their size.
+TEST_F(Wrap, TI92PlusFilesAndTheGroupFileOfThemAll) {
+    WriteFile(dir / "a.slc", NumberedLevels(3));
+    WriteFile(dir / "big.slc", std::string(70000, ' '));
+    WriteFile(dir / "c.slc", NumberedLevels(2));
+    const ProgramResult run = RunProgram(CAISSON_CLI,
+                                         {"--wrap", "--calculator=92", "--group", "all", "-b",
+                                          "crates", "out", "a.slc", "big.slc", "c.slc"},
+                                         dir.path());
+    ASSERT_EQ(run.status, 3) << run.err;  // big.slc is skipped
+    EXPECT_EQ(FolderNames(dir / "out"),
+              (std::set<std::string>{"crates00.txt", "crates00.9xy", "crates02.txt", "crates02.9xy",
+                                     "all.9xg"}));
+    EXPECT_EQ(ReadFile(dir / "crates.bat"),
+              "calcwrap -92 DAT crates00.txt crates00\r\ncalcwrap -92 DAT crates02.txt crates02\r\n"
+              "calcwrap -92 --group all DAT crates00.txt crates00 crates02.txt crates02\r\n");
+    const std::size_t group = Out("all.9xg").size();
+    const std::size_t all = Out("crates00.9xy").size() + Out("crates02.9xy").size() + group;
+    EXPECT_NE(run.out.find("\n" + std::to_string(group) +
+                           " bytes written to all.9xg\n3 "
+                           "calculator files made (2 and the group file all.9xg), " +
+                           Kilobytes(all) + " in all.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 9), " in all.\n");
+
+    CalcModel model = CALC_NONE;
+    const auto variables = GroupPayloads(dir / "out/all.9xg", model);
+    EXPECT_EQ(model, CALC_TI92P);
+    EXPECT_EQ(variables,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"main/crates00", Out("crates00.txt")}, {"main/crates02", Out("crates02.txt")}}));
+}
+
+// A group calcwrap refuses fails the run; the single files stay.
+TEST_F(Wrap, AGroupWithTwoVariablesOfOneNameIsNotMade) {
+    WriteFile(dir / "one.slc", NumberedLevels(1));
+    std::vector<std::string> args{"--wrap", "--group", "all", "out"};
+    for (int i = 0; i < 101; ++i) args.push_back("one.slc");
+    const ProgramResult run = RunProgram(CAISSON_CLI, args, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nERROR: crates10.txt and crates100.txt would both be the variable "
+                           "crates10\n101 calculator files made, "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("caisson-cli: 1 of 102 calculator files could not be made\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(caisson::testing::Exists(dir / "out/all.89g"));
+    EXPECT_TRUE(caisson::testing::Exists(dir / "out/crates100.89y"));
 }
 
 // A skipped entry gets neither a batch line nor a calculator file, even with

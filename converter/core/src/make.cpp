@@ -30,8 +30,14 @@ std::size_t MakeRecord::Count(EntryOutcome outcome) const {
 }
 
 std::size_t MakeRecord::WrapsFailed() const {
-    return static_cast<std::size_t>(std::count_if(
-        wraps.begin(), wraps.end(), [](const CalculatorFile& file) { return !file.outcome.ok; }));
+    return static_cast<std::size_t>(
+               std::count_if(wraps.begin(), wraps.end(),
+                             [](const CalculatorFile& file) { return !file.outcome.ok; })) +
+           (group && !group->ok ? 1 : 0);
+}
+
+std::string MakeRecord::GroupFileName() const {
+    return groupStem ? caisson::GroupFileName(*groupStem, calculator) : std::string();
 }
 
 std::string MakeRecord::ErrorText() const {
@@ -69,6 +75,13 @@ void AddLines(TStrings& report, const std::string& text) {
 MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     MakeRecord record;
     record.folder = request.folder;
+    record.calculator = request.calculator;
+    record.groupStem = request.group;
+    if (request.group) {
+        if (const std::string problem = GroupStemProblem(*request.group, request.calculator);
+            !problem.empty())
+            throw ERunRefused(problem);
+    }
     auto goOn = [&request](MakeStep step) {
         return [&request, step](std::size_t done, std::size_t total) {
             return !request.progress || request.progress(step, done, total);
@@ -84,7 +97,9 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     if (plan->refusal) throw ERunRefused(*plan->refusal);
 
     std::vector<Output> outputs = PlannedOutputs(
-        *plan, request.folder, request.calcwrap.has_value(), request.calculatorExtension);
+        *plan, request.folder, request.calcwrap.has_value(), request.calculator.extension);
+    if (request.calcwrap && request.group)
+        outputs.push_back({"group file", JoinPath(request.folder, record.GroupFileName())});
     if (request.batchFile)
         outputs.push_back({"batch file", ForceExtension(*request.batchFile, ".bat")});
     CheckOutputsSpareCollections(outputs, request.entries);
@@ -96,7 +111,7 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
             const std::vector<std::string> earlier =
                 EarlierRunFiles(request.folder,
                                 PlannedFileNames(record.plan, request.calcwrap.has_value(),
-                                                 request.calculatorExtension),
+                                                 request.calculator.extension),
                                 request.entries);
             if (!earlier.empty() && !request.earlierRun(earlier)) {
                 record.cancelled = true;
@@ -123,7 +138,9 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
         if (!record.complete) return record;
         if (request.batchFile) {
             TStringList batch;
-            for (const std::string& line : record.plan.BatchLines()) batch.Add(line);
+            for (const std::string& line :
+                 record.plan.BatchLines(request.calculator, request.group))
+                batch.Add(line);
             batch.SaveToFile(ForceExtension(*request.batchFile, ".bat"));
         }
     } catch (...) {
@@ -135,7 +152,13 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     if (!request.calcwrap) return record;
     record.wrapped = true;
     const std::vector<std::size_t> numbers = record.FileNumbers();
+    const bool makeGroup = request.group && !numbers.empty();
+    const std::size_t steps = numbers.size() + (makeGroup ? 1 : 0);
     const auto wrapping = goOn(MakeStep::Wrapping);
+    const auto run = [&](const WrapJob& job, const WrapLimits& limits) {
+        return request.runWrap ? request.runWrap(*request.calcwrap, job, request.folder, limits)
+                               : RunCalcwrap(*request.calcwrap, job, request.folder, limits);
+    };
     WrapLimits limits;
     limits.cancel = request.cancel;
     // Each calcwrap is announced before it starts, in file order, one
@@ -148,7 +171,7 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
     const auto mayStart = [&](std::size_t i) {
         std::unique_lock lock(announcing);
         announced.wait(lock, [&] { return nextToAnnounce == i; });
-        stopped = stopped || !wrapping(i, numbers.size());
+        stopped = stopped || !wrapping(i, steps);
         ++nextToAnnounce;
         lock.unlock();
         announced.notify_all();
@@ -162,9 +185,7 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
                 outcome.cancelled = true;
                 return outcome;
             }
-            return request.runWrap
-                       ? request.runWrap(*request.calcwrap, numbers[i], request.folder, limits)
-                       : WrapLevelText(*request.calcwrap, numbers[i], request.folder, limits);
+            return run(LevelTextJob(numbers[i], request.calculator), limits);
         },
         request.concurrentWraps > 1 ? request.concurrentWraps : 0);
     // Every outcome is taken, in file order: after a cancel, a calcwrap that
@@ -178,6 +199,21 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
         }
         record.wraps.push_back({numbers[i], std::move(outcome)});
         AddLines(report, record.wraps.back().outcome.message);
+    }
+    // The group is made from the level texts, as its batch line does, once
+    // every single file is done.
+    if (makeGroup && !record.cancelled) {
+        WrapOutcome outcome;
+        if (mayStart(numbers.size()))
+            outcome = run(GroupJob(numbers, *request.group, request.calculator), limits);
+        else
+            outcome.cancelled = true;
+        if (outcome.cancelled) {
+            record.cancelled = true;
+        } else {
+            AddLines(report, outcome.message);
+            record.group = std::move(outcome);
+        }
     }
     return record;
 }

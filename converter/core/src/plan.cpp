@@ -105,10 +105,9 @@ std::vector<std::string> Plan::ReportLines() const {
     return lines;
 }
 
-std::vector<std::string> Plan::BatchLines() const {
-    std::vector<std::string> lines;
-    for (std::size_t n : LevelTextNumbers()) lines.push_back(BatchLine(n));
-    return lines;
+std::vector<std::string> Plan::BatchLines(const Calculator& calculator,
+                                          const std::optional<std::string>& groupStem) const {
+    return caisson::BatchLines(LevelTextNumbers(), calculator, groupStem);
 }
 
 std::optional<std::string> Plan::NameClashWarning() const {

@@ -26,13 +26,22 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
     return text;
 }
 
-// What to upload: the calculator files this run made, the first and the
-// last named.
-std::string UploadLine(const MakeRecord& made, std::string_view extension) {
+// What to upload: the group file, when this run made one, else the
+// calculator files it made, the first and the last named.
+std::string UploadLine(const MakeRecord& made) {
     std::vector<std::string> names;
     for (const CalculatorFile& file : made.wraps)
-        if (file.outcome.ok) names.push_back(CalculatorFileName(file.fileNumber, extension));
+        if (file.outcome.ok)
+            names.push_back(CalculatorFileName(file.fileNumber, made.calculator.extension));
     if (names.empty()) return {};
+    if (made.group && made.group->ok) {
+        return "Upload the group file " + made.GroupFileName() +
+               " with your calculator's link software: it holds " +
+               (names.size() == 1 ? std::string("the variable of ") + names.front()
+                                  : "the " + std::to_string(names.size()) + " variables of " +
+                                        names.front() + " \u2026 " + names.back()) +
+               ".";
+    }
     const std::string files = names.size() == 1
                                   ? "the file " + names.front()
                                   : "the " + std::to_string(names.size()) + " files " +
@@ -40,15 +49,18 @@ std::string UploadLine(const MakeRecord& made, std::string_view extension) {
     return "Upload " + files + " with your calculator's link software.";
 }
 
-// The bytes of the calculator files this run made, as they are in the
-// folder; 0 when none can be seen from here.
-std::uintmax_t CalculatorBytes(const MakeRecord& made, std::string_view extension) {
+// The bytes of the calculator files this run made, the group file
+// included, as they are in the folder; 0 when none can be seen from here.
+std::uintmax_t CalculatorBytes(const MakeRecord& made) {
+    std::vector<std::string> names;
+    for (const CalculatorFile& file : made.wraps)
+        if (file.outcome.ok)
+            names.push_back(CalculatorFileName(file.fileNumber, made.calculator.extension));
+    if (made.group && made.group->ok) names.push_back(made.GroupFileName());
     std::uintmax_t bytes = 0;
-    for (const CalculatorFile& file : made.wraps) {
-        if (!file.outcome.ok) continue;
+    for (const std::string& name : names) {
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(
-            JoinPath(made.folder, CalculatorFileName(file.fileNumber, extension)), error);
+        const std::uintmax_t size = std::filesystem::file_size(JoinPath(made.folder, name), error);
         if (!error) bytes += size;
     }
     return bytes;
@@ -112,29 +124,48 @@ void AddEntryNotes(const MakeRecord& made, std::vector<std::string>& lines) {
                         " characters the game does not know: " + Names(unknown) + ".");
 }
 
+std::string OneLine(const std::string& message) {
+    std::string line;
+    for (const char c : message) {
+        if (c == '\n')
+            line += "; ";
+        else
+            line += c;
+    }
+    return line;
+}
+
 // calcwrap's message for each calculator file not made (the first three),
-// on one line each.
-void AddFailedWraps(const MakeRecord& made, std::string_view extension,
-                    std::vector<std::string>& lines) {
+// then for the group file, on one line each.
+void AddFailedWraps(const MakeRecord& made, std::vector<std::string>& lines) {
     int shown = 0;
     for (const CalculatorFile& file : made.wraps) {
         if (file.outcome.ok || file.outcome.cancelled) continue;
         if (++shown > 3) break;
-        std::string message;
-        for (const char c : file.outcome.message) {
-            if (c == '\n')
-                message += "; ";
-            else
-                message += c;
-        }
-        lines.push_back(CalculatorFileName(file.fileNumber, extension) + " not made: " + message);
+        lines.push_back(CalculatorFileName(file.fileNumber, made.calculator.extension) +
+                        " not made: " + OneLine(file.outcome.message));
     }
+    if (made.group && !made.group->ok)
+        lines.push_back(made.GroupFileName() + " not made: " + OneLine(made.group->message));
 }
 
 }  // namespace
 
+std::string CalculatorFilesLine(const MakeRecord& made) {
+    std::size_t single = 0;
+    for (const CalculatorFile& file : made.wraps) single += file.outcome.ok ? 1 : 0;
+    const bool group = made.group && made.group->ok;
+    std::string line =
+        Count(single + (group ? 1 : 0), "calculator file", "calculator files") + " made";
+    if (group)
+        line += " (" + std::to_string(single) + " and the group file " + made.GroupFileName() + ")";
+    if (const std::uintmax_t bytes = CalculatorBytes(made); bytes > 0)
+        line += ", " + Size(bytes) + " in all";
+    return line;
+}
+
 bool SummaryTellsFailure(const MakeRecord& made) {
-    return (made.error && !made.cancelled) ||
+    return (made.error && !made.cancelled) || (made.group && !made.group->ok) ||
            std::any_of(made.wraps.begin(), made.wraps.end(), [](const CalculatorFile& file) {
                return !file.outcome.ok && !file.outcome.cancelled;
            });
@@ -208,16 +239,12 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
                     words.folder + ".");
     if (made.wrapped) {
         const std::size_t failed = made.WrapsFailed();
-        std::string line =
-            Count(made.wraps.size() - failed, "calculator file", "calculator files") + " made";
-        if (const std::uintmax_t bytes = CalculatorBytes(made, words.calculatorExtension);
-            bytes > 0)
-            line += ", " + Size(bytes) + " in all";
+        std::string line = CalculatorFilesLine(made);
         if (failed > 0)
             line +=
                 "; " + std::to_string(failed) + " failed (calcwrap's messages are in the report)";
         lines.push_back(line + ".");
-        AddFailedWraps(made, words.calculatorExtension, lines);
+        AddFailedWraps(made, lines);
     }
     AddEarlierRun(made, lines);
     AddEntryNotes(made, lines);
@@ -240,7 +267,7 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
     if (const auto warning = NameClashWarning(made)) lines.push_back("Warning: " + *warning + ".");
     // Nothing to upload from a run that failed somewhere: it would be a part.
     if (made.wrapped && !made.cancelled && !SummaryTellsFailure(made)) {
-        if (std::string upload = UploadLine(made, words.calculatorExtension); !upload.empty())
+        if (std::string upload = UploadLine(made); !upload.empty())
             lines.push_back(std::move(upload));
     } else if (!made.wrapped && made.complete && !made.FileNumbers().empty()) {
         lines.push_back(words.makeCalculatorFiles + " also makes the files to upload.");

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "caisson/batch.h"
 #include "caisson/names.h"
 #include "caisson/sysutils.h"
 #include "wrap_primitives.h"
@@ -54,9 +55,26 @@ std::string CalcwrapMessage(const std::string& output) {
     return message;
 }
 
-std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
-                                const std::string& folder, std::string_view extension) {
-    const std::string name = CalculatorFileName(fileNumber, extension);
+WrapJob LevelTextJob(std::size_t fileNumber, const Calculator& calculator) {
+    return {BatchArguments(fileNumber, calculator), LevelTextName(fileNumber),
+            CalculatorFileName(fileNumber, calculator.extension)};
+}
+
+WrapJob GroupJob(const std::vector<std::size_t>& fileNumbers, std::string_view stem,
+                 const Calculator& calculator) {
+    const std::string name = GroupFileName(stem, calculator);
+    return {GroupArguments(fileNumbers, GroupStem(stem, calculator), calculator),
+            "the group " + name, name};
+}
+
+WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
+                          const std::string& folder, const WrapLimits& limits,
+                          const Calculator& calculator) {
+    return RunCalcwrap(calcwrap, LevelTextJob(fileNumber, calculator), folder, limits);
+}
+
+std::string CheckCalculatorFile(const std::string& message, const std::string& name,
+                                const std::string& folder) {
     const std::string tail = " bytes written to " + name;
     std::string reported;
     std::size_t start = 0;
@@ -84,16 +102,16 @@ std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumb
     return "";
 }
 
-void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
-                       const std::string& folder, std::string_view extension) {
+void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, const WrapJob& job,
+                       const std::string& folder) {
     if (exitStatus != 0) {
         if (outcome.message.empty()) {
             outcome.message = Format("calcwrap failed on %s with status %d, saying nothing",
-                                     LevelTextName(fileNumber).c_str(), exitStatus);
+                                     job.input.c_str(), exitStatus);
         }
         return;
     }
-    const std::string fault = CheckCalculatorFile(outcome.message, fileNumber, folder, extension);
+    const std::string fault = CheckCalculatorFile(outcome.message, job.output, folder);
     if (fault.empty()) {
         outcome.ok = true;
     } else {

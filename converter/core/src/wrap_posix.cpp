@@ -396,18 +396,17 @@ std::string_view WhyNowhereSought() {
     return "no program folder, PATH unset";
 }
 
-WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
-                          const std::string& folder, const WrapLimits& limits) {
+WrapOutcome RunCalcwrap(const std::string& calcwrap, const WrapJob& job, const std::string& folder,
+                        const WrapLimits& limits) {
     WrapOutcome outcome;
-    const std::string levelText = LevelTextName(fileNumber);
+    const std::string& input = job.input;
     if (limits.cancel != nullptr && limits.cancel->load()) {
         outcome.cancelled = true;
-        outcome.message = "cancelled before calcwrap ran on " + levelText;
+        outcome.message = "cancelled before calcwrap ran on " + input;
         return outcome;
     }
-    const std::vector<std::string> args = BatchArguments(fileNumber);
     std::vector<char*> argv{const_cast<char*>(kProgramName)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : job.arguments) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     Pipe output;
@@ -424,7 +423,7 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
     }
     if (started.pid < 0) {
         outcome.cancelled = true;
-        outcome.message = "calcwrap not started on " + levelText + ": the program is ending";
+        outcome.message = "calcwrap not started on " + input + ": the program is ending";
         return outcome;
     }
     const pid_t pid = started.pid;
@@ -463,17 +462,17 @@ WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
         addLine("calcwrap ran longer than " +
                 (ms % 1000 == 0 ? Format("%lld s", static_cast<long long>(ms / 1000))
                                 : Format("%lld ms", static_cast<long long>(ms))) +
-                " on " + levelText + " and was ended");
+                " on " + input + " and was ended");
     } else if (ending == Child::Ending::Cancelled) {
         outcome.cancelled = true;
-        addLine("cancelled while calcwrap ran on " + levelText);
+        addLine("cancelled while calcwrap ran on " + input);
     } else if (waitError != 0) {
         addLine("cannot wait for calcwrap: " + ErrorText(waitError));
     } else if (WIFSIGNALED(status)) {
         addLine(Format("calcwrap ended by signal %d (%s) on %s", WTERMSIG(status),
-                       ::strsignal(WTERMSIG(status)), levelText.c_str()));
+                       ::strsignal(WTERMSIG(status)), input.c_str()));
     } else {
-        JudgeCalcwrapExit(outcome, WEXITSTATUS(status), fileNumber, folder);
+        JudgeCalcwrapExit(outcome, WEXITSTATUS(status), job, folder);
     }
     return outcome;
 }

@@ -17,7 +17,7 @@ std::string_view WhyNowhereSought() {
     return "no program can be started from WebAssembly";
 }
 
-WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {
+WrapOutcome RunCalcwrap(const std::string&, const WrapJob&, const std::string&, const WrapLimits&) {
     WrapOutcome outcome;
     outcome.message = "calcwrap cannot be started from WebAssembly";
     return outcome;

@@ -21,7 +21,7 @@ std::string_view WhyNowhereSought() {
     return "--wrap is not available on Windows: run the batch file";
 }
 
-WrapOutcome WrapLevelText(const std::string&, std::size_t, const std::string&, const WrapLimits&) {
+WrapOutcome RunCalcwrap(const std::string&, const WrapJob&, const std::string&, const WrapLimits&) {
     WrapOutcome outcome;
     outcome.message = "--wrap is not available on Windows: run the batch file";
     return outcome;

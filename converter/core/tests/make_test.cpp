@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -402,6 +403,163 @@ TEST(MakeSummary, GivesTheSizeOfTheCalculatorFiles) {
         const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[1], c.line);
+    }
+}
+
+// The group file is one of the calculator files, in the count and the size,
+// and what to upload once it is made; the names follow the calculator.
+TEST(MakeSummary, TheGroupFileCountsAmongTheCalculatorFiles) {
+    struct Case {
+        const char* name;
+        Calculator calculator;
+        bool groupMade;
+        Lines lines;  // from the second on
+    };
+    const Case cases[] = {
+        {"TI-89",
+         TI89,
+         true,
+         {"3 calculator files made (2 and the group file all.89g), 4.5 KB in all.",
+          "Upload the group file all.89g with your calculator's link software: it holds the 2 "
+          "variables of crates00.89y \u2026 crates01.89y."}},
+        {"TI-92 Plus",
+         TI92Plus,
+         true,
+         {"3 calculator files made (2 and the group file all.9xg), 4.5 KB in all.",
+          "Upload the group file all.9xg with your calculator's link software: it holds the 2 "
+          "variables of crates00.9xy \u2026 crates01.9xy."}},
+        {"group not made",
+         TI89,
+         false,
+         {"2 calculator files made, 2.5 KB in all; 1 failed (calcwrap's messages are in the "
+          "report).",
+          "all.89g not made: ERROR: no room; calcwrap said so"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeRecord made;
+        made.folder = dir.path();
+        made.wrapped = true;
+        made.complete = true;
+        made.calculator = c.calculator;
+        made.groupStem = "all";
+        const std::size_t sizes[] = {1024, 1536};
+        for (std::size_t n = 0; n < 2; ++n) {
+            made.wraps.push_back({n, WrapOutcome{true, "made", false, false}});
+            WriteFile(dir / CalculatorFileName(n, c.calculator.extension),
+                      std::string(sizes[n], 'x'));
+        }
+        made.group = WrapOutcome{c.groupMade, "ERROR: no room\ncalcwrap said so", false, false};
+        WriteFile(dir / made.GroupFileName(), std::string(2048, 'x'));
+        EXPECT_EQ(SummaryTellsFailure(made), !c.groupMade);
+        const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
+        ASSERT_GE(lines.size(), 1 + c.lines.size());
+        EXPECT_EQ(Lines(lines.begin() + 1,
+                        lines.begin() + 1 + static_cast<std::ptrdiff_t>(c.lines.size())),
+                  c.lines);
+    }
+}
+
+// The Make runs calcwrap for the calculator chosen, the group file last, once
+// every single file is done, with the level texts written; the batch file
+// makes the same files.
+TEST(MakeFiles, WrapsForTheCalculatorThenMakesTheGroupFile) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "a.slc", caisson::testing::NumberedLevels(2));
+    WriteFile(dir / "b.slc", std::string(70000, ' '));
+    MakeRequest request;
+    request.folder = dir / "out";
+    request.entries = {dir / "a.slc", dir / "b.slc", dir / "a.slc"};
+    request.calcwrap = "calcwrap";
+    request.calculator = TI92Plus;
+    request.group = "all";
+    request.batchFile = dir / "crates.bat";
+    request.concurrentWraps = 4;
+    std::mutex jobsTaken;
+    std::vector<std::string> jobs;
+    request.runWrap = [&](const std::string&, const WrapJob& job, const std::string&,
+                          const WrapLimits&) {
+        std::lock_guard lock(jobsTaken);
+        std::string line;
+        for (const std::string& argument : job.arguments) line += argument + " ";
+        jobs.push_back(line + "> " + job.output);
+        return WrapOutcome{true, "made " + job.output, false, false};
+    };
+    std::vector<std::size_t> totals;
+    request.progress = [&](MakeStep step, std::size_t, std::size_t total) {
+        if (step == MakeStep::Wrapping) totals.push_back(total);
+        return true;
+    };
+    TStringList report;
+    const MakeRecord made = MakeFiles(request, report);
+    ASSERT_TRUE(made.group);
+    EXPECT_TRUE(made.group->ok);
+    EXPECT_EQ(made.GroupFileName(), "all.9xg");
+    ASSERT_EQ(jobs.size(), 3u);
+    std::sort(jobs.begin(), jobs.begin() + 2);  // the single files run together
+    EXPECT_EQ(jobs, (std::vector<std::string>{
+                        "-92 DAT crates00.txt crates00 > crates00.9xy",
+                        "-92 DAT crates02.txt crates02 > crates02.9xy",
+                        "-92 --group all DAT crates00.txt crates00 crates02.txt crates02 > all.9xg",
+                    }));
+    EXPECT_EQ(totals, (std::vector<std::size_t>{3, 3, 3}));
+    EXPECT_EQ(report.lines().back(), "made all.9xg");
+    EXPECT_EQ(caisson::testing::ReadFile(dir / "crates.bat"),
+              "calcwrap -92 DAT crates00.txt crates00\r\ncalcwrap -92 DAT crates02.txt crates02\r\n"
+              "calcwrap -92 --group all DAT crates00.txt crates00 crates02.txt crates02\r\n");
+
+    // A cancel before the group leaves it unmade.
+    jobs.clear();
+    request.progress = [](MakeStep step, std::size_t done, std::size_t) {
+        return step != MakeStep::Wrapping || done < 2;
+    };
+    const MakeRecord cancelled = MakeFiles(request, report);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.group);
+    EXPECT_EQ(jobs.size(), 2u);
+}
+
+// The group file is an output of the run like the others: it may not be a
+// listed collection, nor stand outside the folder.
+TEST(MakeFiles, RefusesAGroupFileThatIsACollectionOrElsewhere) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "out/all.89g", caisson::testing::NumberedLevels(2));
+    const struct {
+        const char* stem;
+        std::string refusal;
+    } cases[] = {
+        {"all", "The group file " + (dir / "out/all.89g") + " would overwrite the collection " +
+                    (dir / "out/all.89g")},
+        {"../all",
+         "the group file's name ../all holds a folder: the group file goes in the "
+         "destination folder"},
+        {"", "the group file needs a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        MakeRequest request;
+        request.folder = dir / "out";
+        request.entries = {dir / "out/all.89g"};
+        request.calcwrap = "calcwrap";
+        request.group = c.stem;
+        bool ran = false;
+        request.runWrap = [&ran](const std::string&, const WrapJob&, const std::string&,
+                                 const WrapLimits&) {
+            ran = true;
+            return WrapOutcome{};
+        };
+        TStringList report;
+        try {
+            MakeFiles(request, report);
+            ADD_FAILURE() << "not refused";
+        } catch (const ERunRefused& refused) {
+            EXPECT_EQ(refused.what(), c.refusal);
+        }
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(FolderNames(dir / "out"), std::set<std::string>{"all.89g"});
     }
 }
 

@@ -392,7 +392,8 @@ void TestDesktop::foldersSurviveRestart() {
     QCOMPARE(vcl::seam::TakeRequests().at(0).start, Path(destination));
 }
 
-// The split option and the window's place, as it was closed, are remembered
+// The split option, the calculator, the group file and the window's place,
+// as it was closed, are remembered
 // with the folders; a place that no screen holds any more is not used.
 void TestDesktop::splitAndPlaceSurviveRestart() {
     const auto restart = [] {
@@ -407,20 +408,32 @@ void TestDesktop::splitAndPlaceSurviveRestart() {
     const QRect design = placement::Within(QRect(192, 114, 696, 480), available);
     QCOMPARE(placement::OuterRectOf(Form1), design);
     QVERIFY(!Form1->SplitLargeCollections1->isChecked());
+    QVERIFY(Form1->TI891->isChecked());
+    QVERIFY(!Form1->TI92Plus1->isChecked());
+    QVERIFY(!Form1->GroupFile1->isChecked());
 
     Form1->SplitLargeCollections1->trigger();
+    Form1->TI92Plus1->trigger();
+    Form1->GroupFile1->trigger();
     Form1->setGeometry(available.left() + 20, available.top() + 30, 500, 350);
     const QRect moved = placement::OuterRectOf(Form1);
     QVERIFY(moved != design);
     restart();
     QVERIFY(Form1->SplitLargeCollections1->isChecked());
     QVERIFY(splitMode());
+    QVERIFY(Form1->TI92Plus1->isChecked());
+    QVERIFY(!Form1->TI891->isChecked());
+    QVERIFY(Form1->GroupFile1->isChecked());
     QCOMPARE(placement::OuterRectOf(Form1), moved);
 
     Form1->SplitLargeCollections1->trigger();
+    Form1->TI891->trigger();
+    Form1->GroupFile1->trigger();
     restart();
     QVERIFY(!Form1->SplitLargeCollections1->isChecked());
     QVERIFY(!splitMode());
+    QVERIFY(Form1->TI891->isChecked());
+    QVERIFY(!Form1->GroupFile1->isChecked());
     QCOMPARE(placement::OuterRectOf(Form1), moved);
 
     // Closed on a screen that is gone, or larger than this one.

@@ -27,6 +27,7 @@ class TestWrap : public QObject {
     void cleanup() { DestroyForms(); }
 
     void makesLevelTextsAndCalculatorFiles();
+    void ti92PlusFilesAndTheGroupFile();
     void cancel_data();
     void cancel();
     void noCalcwrapFound();
@@ -135,6 +136,49 @@ void TestWrap::initTestCase() {
     // calcwrap as it is found beside caisson: here, on the PATH.
     const std::string bin = std::filesystem::path(CALCWRAP).parent_path().string();
     qputenv("PATH", QByteArray::fromStdString(bin + ":" + qgetenv("PATH").toStdString()));
+}
+
+// The Options menu's calculator and group file: TI-92 Plus files, the group
+// file of them all, counted in the summary and named to upload; the Batch
+// page's lines make the same files.
+void TestWrap::ti92PlusFilesAndTheGroupFile() {
+    Sets sets;
+    QVERIFY(Form1->TI891->isChecked());
+    QVERIFY(!Form1->GroupFile1->isChecked());
+    Form1->TI92Plus1->trigger();
+    Form1->GroupFile1->trigger();
+    QVERIFY(!Form1->TI891->isChecked());
+    Open(sets.paths);
+
+    vcl::seam::AnswerFolder(sets.out);
+    Click("ToolButton7");
+    QCOMPARE(FilesIn(sets.out),
+             (std::vector<std::string>{"crates.9xg", "crates00.9xy", "crates00.txt", "crates02.9xy",
+                                       "crates02.txt"}));
+    std::uintmax_t bytes = 0;
+    for (const char* name : {"crates.9xg", "crates00.9xy", "crates02.9xy"})
+        bytes += std::filesystem::file_size(sets.out + "/" + name);
+    QVERIFY2(Text(Form1->Memo1)
+                 .ends_with(std::to_string(std::filesystem::file_size(sets.out + "/crates.9xg")) +
+                            " bytes written to crates.9xg\r\n"),
+             Text(Form1->Memo1).c_str());
+    QCOMPARE(Summary(),
+             QString("2 level texts written to %1.\n"
+                     "3 calculator files made (2 and the group file crates.9xg), %2 KB in all.\n"
+                     "2 collections hold characters the game does not know: a.slc, c.slc.\n"
+                     "1 collection skipped: 1 oversize.\n"
+                     "Split large collections (Options menu) would convert the oversize one.\n"
+                     "Upload the group file crates.9xg with your calculator's link software: it "
+                     "holds the 2 variables of crates00.9xy \u2026 crates02.9xy.")
+                 .arg(QString::fromStdString(sets.out))
+                 .arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1));
+
+    Click("ToolButton4");
+    QCOMPARE(Text(Form1->Memo2),
+             std::string("calcwrap -92 DAT crates00.txt crates00\r\n"
+                         "calcwrap -92 DAT crates02.txt crates02\r\n"
+                         "calcwrap -92 --group crates DAT crates00.txt crates00 crates02.txt "
+                         "crates02\r\n"));
 }
 
 void TestWrap::makesLevelTextsAndCalculatorFiles() {

@@ -42,20 +42,25 @@ struct MakeRequest {
     // calcwrap, run on each level text after a run that reached its total
     // line; its files count as outputs of the run.
     std::optional<std::string> calcwrap;
-    // The extension of the files calcwrap makes: TI89's for the batch
-    // lines; a runWrap that makes TI-92 Plus files says TI92Plus's.
-    std::string calculatorExtension{TI89.extension};
+    // The calculator the files are for: the batch lines' target option and
+    // the extension of the files calcwrap makes.
+    Calculator calculator = TI89;
+    // The stem of a group file (GroupStem, checked by GroupStemProblem) that
+    // holds every level text's variable: the batch file gets its line, and
+    // calcwrap, when it runs, makes it after the single files, which stay.
+    std::optional<std::string> group;
     MakeProgress progress;
     // Set from another thread, it ends the running calcwrap and the run.
     const std::atomic<bool>* cancel = nullptr;
     // How many calcwraps may run at once: no more than the machine has
     // cores, nor than four. Each is announced to progress before it starts,
-    // in file order; the report keeps the order of the files, and after a
-    // cancel it still names every calculator file made.
+    // in file order (the group's last, once the others have ended); the
+    // report keeps the order of the files, and after a cancel it still names
+    // every calculator file made.
     std::size_t concurrentWraps = 1;
-    // How one calcwrap is run and waited for: WrapLevelText by default.
-    // With concurrentWraps, called from several threads at once.
-    std::function<WrapOutcome(const std::string& calcwrap, std::size_t fileNumber,
+    // How one calcwrap is run and waited for: RunCalcwrap by default. With
+    // concurrentWraps, called from several threads at once.
+    std::function<WrapOutcome(const std::string& calcwrap, const WrapJob& job,
                               const std::string& folder, const WrapLimits& limits)>
         runWrap;
     // Called once the run is planned and checked, before anything is
@@ -91,7 +96,12 @@ struct MakeRecord {
     bool cancelled = false;       // while reading, writing or wrapping
     std::exception_ptr error;     // what ended the run, when something did
     bool wrapped = false;         // calcwrap was run
+    Calculator calculator = TI89;
     std::vector<CalculatorFile> wraps;
+    // The group file asked for (its stem), and calcwrap's outcome once it
+    // ran on it.
+    std::optional<std::string> groupStem;
+    std::optional<WrapOutcome> group;
     EarlierRunOutcome earlierRun;  // empty when there were none, or no question
 
     bool split() const { return plan.split; }
@@ -99,16 +109,21 @@ struct MakeRecord {
     std::vector<std::size_t> FileNumbers() const;
     // The entries the run reached that had this outcome.
     std::size_t Count(EntryOutcome outcome) const;
+    // The calculator files calcwrap did not make, the group file included.
     std::size_t WrapsFailed() const;
+    // The name of the group file asked for: crates.89g; empty when none.
+    std::string GroupFileName() const;
     // The error's message and the system's reason: "...: Permission denied".
     std::string ErrorText() const;
 };
 
 // Runs a Make: report (emptied first) gets each file number's line as it
-// is done, the total line, then calcwrap's messages, one line each. Throws
-// ERunRefused, before anything is written, for a run with too many
-// collections or level texts and for one whose level texts, batch file or
-// calculator files would overwrite a listed collection. Any other failure
+// is done, the total line, then calcwrap's messages, one line each, those on
+// the group file last. Throws ERunRefused, before anything is written, for a
+// run with too many collections or level texts, for a group stem that
+// GroupStemProblem refuses, and for one whose level texts, batch file or
+// calculator files (the group file included) would overwrite a listed
+// collection. Any other failure
 // ends the run where it happens and is kept in the record's error; the
 // files written before it stay.
 MakeRecord MakeFiles(const MakeRequest& request, TStrings& report);

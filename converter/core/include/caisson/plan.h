@@ -22,6 +22,7 @@
 
 #include "caisson/collection.h"
 #include "caisson/levels.h"
+#include "caisson/names.h"
 
 namespace caisson {
 
@@ -109,8 +110,11 @@ struct Plan {
     // The report as a run that reaches its end leaves it: one line per file
     // number, then the total line.
     std::vector<std::string> ReportLines() const;
-    // One calcwrap line per level text, in order.
-    std::vector<std::string> BatchLines() const;
+    // One calcwrap line per level text, in order, for calculator; then,
+    // with groupStem, the line that makes the group file of them all.
+    std::vector<std::string> BatchLines(
+        const Calculator& calculator = TI89,
+        const std::optional<std::string>& groupStem = std::nullopt) const;
     // NameClashWarning(LevelTextNumbers()), or none when the run is
     // refused: it would write nothing.
     std::optional<std::string> NameClashWarning() const;

@@ -21,8 +21,13 @@ struct SummaryWords {
     std::string folder;               // the folder written to, as the user knows it
     std::string splitOption;          // where split mode is turned on
     std::string makeCalculatorFiles;  // what makes the calculator files too
-    std::string calculatorExtension{TI89.extension};
 };
+
+// How many calculator files a Make that ran calcwrap made, the group file
+// among them, and their size in the folder: "3 calculator files made, 3.3 KB
+// in all", "4 calculator files made (3 and the group file crates.89g), 6.6 KB
+// in all" (no full stop; no size when none can be read).
+std::string CalculatorFilesLine(const MakeRecord& made);
 
 // The summary's lines; names are bytes as the file system gives them.
 // splitWouldConvert is how many of the collections skipped as oversize a run

@@ -62,28 +62,49 @@ struct WrapOutcome {
     bool cancelled = false;  // ended, or not started, because cancel was set
 };
 
-// Runs calcwrap with BatchArguments(fileNumber) in folder, in a process group
-// of its own, its standard input /dev/null, its output collected, its
-// signals as a shell would leave them. The wrap is over when calcwrap ends:
-// whatever it left running in its group is ended then. While it runs, a
-// termination signal that ends this program ends calcwrap's group too.
+// One run of calcwrap: what follows the program's name on its command line,
+// what it works from (for messages) and the calculator file it must report
+// writing.
+struct WrapJob {
+    std::vector<std::string> arguments;
+    std::string input;   // "crates00.txt", "the group crates.89g"
+    std::string output;  // "crates00.89y", "crates.89g"
+};
+
+// The level text fileNumber wrapped for calculator, as its batch line does
+// it (BatchArguments): cratesNN.txt to cratesNN.89y.
+WrapJob LevelTextJob(std::size_t fileNumber, const Calculator& calculator = TI89);
+// The group file of the level texts fileNumbers, named from stem
+// (GroupArguments, GroupFileName).
+WrapJob GroupJob(const std::vector<std::size_t>& fileNumbers, std::string_view stem,
+                 const Calculator& calculator = TI89);
+
+// Runs calcwrap with job's arguments in folder, in a process group of its
+// own, its standard input /dev/null, its output collected, its signals as a
+// shell would leave them. The wrap is over when calcwrap ends: whatever it
+// left running in its group is ended then. While it runs, a termination
+// signal that ends this program ends calcwrap's group too.
+WrapOutcome RunCalcwrap(const std::string& calcwrap, const WrapJob& job, const std::string& folder,
+                        const WrapLimits& limits = {});
+
+// RunCalcwrap of LevelTextJob(fileNumber, calculator).
 WrapOutcome WrapLevelText(const std::string& calcwrap, std::size_t fileNumber,
-                          const std::string& folder, const WrapLimits& limits = {});
+                          const std::string& folder, const WrapLimits& limits = {},
+                          const Calculator& calculator = TI89);
 
 // Whether message (calcwrap's, after an exit with status 0) has the line
-// "<n> bytes written to cratesNN.89y" (with extension) and that file in
+// "<n> bytes written to <name>" (cratesNN.89y, crates.89g) and that file in
 // folder is a regular file of n bytes: empty when so, else a line that says
 // what is wrong.
-std::string CheckCalculatorFile(const std::string& message, std::size_t fileNumber,
-                                const std::string& folder,
-                                std::string_view extension = TI89.extension);
+std::string CheckCalculatorFile(const std::string& message, const std::string& name,
+                                const std::string& folder);
 
-// Judges a calcwrap that ended by itself with exitStatus after working on
-// the level text fileNumber in folder; outcome.message holds what it said
-// (CalcwrapMessage). Status 0 is ok when CheckCalculatorFile finds the file
-// it reported (with extension); a failure that said nothing gets a message.
-void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, std::size_t fileNumber,
-                       const std::string& folder, std::string_view extension = TI89.extension);
+// Judges a calcwrap that ended by itself with exitStatus after doing job in
+// folder; outcome.message holds what it said (CalcwrapMessage). Status 0 is
+// ok when CheckCalculatorFile finds job's output as it reported it; a
+// failure that said nothing gets a message.
+void JudgeCalcwrapExit(WrapOutcome& outcome, int exitStatus, const WrapJob& job,
+                       const std::string& folder);
 
 struct CalculatorFile {
     std::size_t fileNumber = 0;
