@@ -461,29 +461,14 @@ val Make(const val& collections, const val& options) {
     std::filesystem::create_directories(kOutFolder);
     request.split = flag("split");
     if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, caisson::BatchFileName);
-    if (calculator) {
-        request.calcwrap = "calcwrap";
-        request.calculatorExtension = std::string(calculator->extension);
-        request.runWrap = [calculator](const std::string&, std::size_t fileNumber,
-                                       const std::string& folder, const caisson::WrapLimits&) {
-            return WrapInProcess(*calculator, fileNumber, folder);
-        };
-    }
+    if (calculator) caisson::WrapBuiltIn(request, *calculator, WrapInProcess);
 
     val result = val::object();
     ReportLines report;
-    caisson::MakeRecord made;
-    bool refused = false;
-    result.set("refusal", val::null());
-    try {
-        made = caisson::MakeFiles(request, report);
-    } catch (const caisson::ERunRefused& refusal) {
-        result.set("refusal", std::string(refusal.what()));
-        made.plan = caisson::Plan{};
-        refused = true;
-    } catch (const std::bad_alloc&) {
-        made.error = std::current_exception();
-    }
+    const caisson::MakeOutcome outcome = caisson::MakeOrRefuse(request, report);
+    const caisson::MakeRecord& made = outcome.record;
+    const bool refused = outcome.refusal.has_value();
+    result.set("refusal", refused ? val(*outcome.refusal) : val::null());
     result.set("plan", PlanObject(made.plan));
     result.set("complete", made.complete);
     result.set("error", made.error ? val(made.ErrorText()) : val::null());
@@ -518,16 +503,11 @@ val Make(const val& collections, const val& options) {
     result.set("calculatorFiles", calculatorFiles);
     result.set("wrapsFailed", made.WrapsFailed());
 
-    // The summary, with the page's names for its folder and controls; what
-    // split mode would convert is the same list planned in split mode.
-    std::size_t splitWouldConvert = 0;
-    if (!request.split && made.Count(caisson::EntryOutcome::Oversize) > 0) {
-        std::vector<caisson::CollectionContent> contents;
-        for (const std::string& path : listed.paths())
-            contents.push_back(listed.Read(path, true, /*keepBytes=*/false));
-        splitWouldConvert = caisson::SplitWouldConvert(
-            made.plan, caisson::PlanRun(std::move(contents), /*split=*/true));
-    }
+    // The summary, with the page's names for its folder and controls.
+    const std::size_t splitWouldConvert =
+        caisson::SplitWouldConvert(made, [&listed](const std::string& path, bool split) {
+            return listed.Read(path, split, /*keepBytes=*/false);
+        });
     caisson::SummaryWords words;
     words.folder = "calculator files";
     words.splitOption = "Split large collections (Options)";

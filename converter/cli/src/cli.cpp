@@ -1,7 +1,6 @@
 #include "cli.h"
 
 #include <functional>
-#include <new>
 #include <optional>
 
 #include "caisson/batch.h"
@@ -271,14 +270,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     request.split = options.split;
     request.batchFile = options.batchFile;
     if (program.wrap) {
-        // calcwrap runs inside the program, one level text after another.
-        request.calcwrap = "calcwrap";
-        request.calculatorExtension = std::string(options.calculator->extension);
-        request.runWrap = [&program, calculator = options.calculator](
-                              const std::string&, std::size_t fileNumber, const std::string& folder,
-                              const WrapLimits&) {
-            return program.wrap(*calculator, fileNumber, folder);
-        };
+        WrapBuiltIn(request, *options.calculator, program.wrap);
     } else if (options.wrap) {
         // Without calcwrap nothing is converted.
         const CalcwrapSearch calcwrap = FindCalcwrap();
@@ -309,15 +301,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
 
     ReportStream report(out, reportTo, shownOut);
-    MakeRecord made;
-    try {
-        made = MakeFiles(request, report);
-    } catch (const ERunRefused& error) {
-        say(error.what());
+    const MakeOutcome outcome = MakeOrRefuse(request, report);
+    if (outcome.refusal) {
+        say(*outcome.refusal);
         return kExitUsage;
-    } catch (const std::bad_alloc&) {
-        made.error = std::current_exception();
     }
+    const MakeRecord& made = outcome.record;
     int status = kExitOk;
     if (made.complete) {
         if (const auto warning = NameClashWarning(made)) {

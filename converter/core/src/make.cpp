@@ -193,6 +193,29 @@ std::vector<std::size_t> BatchFileNumbers(const std::optional<MakeRecord>& lastM
     return numbers;
 }
 
+MakeOutcome MakeOrRefuse(const MakeRequest& request, TStrings& report) {
+    MakeOutcome outcome;
+    try {
+        outcome.record = MakeFiles(request, report);
+    } catch (const ERunRefused& refusal) {
+        outcome.record = MakeRecord{};
+        outcome.refusal = refusal.what();
+    } catch (const std::bad_alloc&) {
+        outcome.record.error = std::current_exception();
+    }
+    return outcome;
+}
+
+void WrapBuiltIn(MakeRequest& request, const Calculator& calculator, BuiltInWrap wrap) {
+    // The program's name stands in the batch lines; the wrap runs no program.
+    request.calcwrap = "calcwrap";
+    request.calculatorExtension = std::string(calculator.extension);
+    request.concurrentWraps = 1;
+    request.runWrap = [calculator, wrap = std::move(wrap)](
+                          const std::string&, std::size_t fileNumber, const std::string& folder,
+                          const WrapLimits&) { return wrap(calculator, fileNumber, folder); };
+}
+
 std::optional<std::string> NameClashWarning(const MakeRecord& record) {
     return NameClashWarning(record.FileNumbers());
 }
