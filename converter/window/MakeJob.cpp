@@ -1,5 +1,7 @@
 #include "MakeJob.h"
 
+#include <sys/resource.h>
+
 #include <QMetaObject>
 #include <QPointer>
 #include <utility>
@@ -65,6 +67,9 @@ void MakeJob::Wait() {
 }
 
 void MakeJob::Run() {
+    // Behind the window's thread for a core: the run's workers and its
+    // calcwraps, started from here, take this thread's priority.
+    ::setpriority(PRIO_PROCESS, 0, kRunNiceness);
     ReportSink report(*this);
     try {
         record_ = caisson::MakeFiles(request_, report);

@@ -61,6 +61,9 @@ class MakeJob : public QObject {
 
   private:
     friend class ReportSink;
+    // How much lower the run's priority is than the window's thread's, as
+    // nice counts it (on Linux each thread has its own).
+    static constexpr int kRunNiceness = 10;
     void Run();
     // From the run's thread: the report's new lines go to the window's
     // thread, several at once when they come faster than it takes them.

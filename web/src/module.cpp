@@ -546,32 +546,17 @@ val Make(const val& collections, const val& options) {
     request.split = flag("split");
     if (flag("batch")) request.batchFile = caisson::JoinPath(kOutFolder, caisson::BatchFileName);
     if (calculator) {
-        request.calcwrap = "calcwrap";
-        request.calculator = *calculator;
-        request.runWrap = [](const std::string&, const caisson::WrapJob& job,
-                             const std::string& folder,
-                             const caisson::WrapLimits&) { return WrapInProcess(job, folder); };
+        caisson::WrapBuiltIn(request, *calculator, WrapInProcess);
         // One group file of them all, named as the window names it.
         if (flag("group")) request.group = std::string(caisson::GroupFileStem);
     }
 
     val result = val::object();
     ReportLines report;
-    caisson::MakeRecord made;
-    bool refused = false;
-    result.set("refusal", val::null());
-    try {
-        made = caisson::MakeFiles(request, report);
-    } catch (const caisson::ERunRefused& refusal) {
-        result.set("refusal", std::string(refusal.what()));
-        made.plan = caisson::Plan{};
-        refused = true;
-    } catch (const std::bad_alloc&) {
-        made.error = std::current_exception();
-    }
-    // The report ends as caisson-cli's does: the calculator files made and
-    // their size.
-    if (made.wrapped) report.Add(caisson::CalculatorFilesLine(made) + ".");
+    const caisson::MakeOutcome outcome = caisson::MakeOrRefuse(request, report);
+    const caisson::MakeRecord& made = outcome.record;
+    const bool refused = outcome.refusal.has_value();
+    result.set("refusal", refused ? val(*outcome.refusal) : val::null());
     result.set("plan", PlanObject(made.plan));
     result.set("batchLines", ArrayOf(made.plan.BatchLines(request.calculator, request.group),
                                      [](const std::string& line) { return val(line); }));
@@ -619,16 +604,11 @@ val Make(const val& collections, const val& options) {
     }
     result.set("wrapsFailed", made.WrapsFailed());
 
-    // The summary, with the page's names for its folder and controls; what
-    // split mode would convert is the same list planned in split mode.
-    std::size_t splitWouldConvert = 0;
-    if (!request.split && made.Count(caisson::EntryOutcome::Oversize) > 0) {
-        std::vector<caisson::CollectionContent> contents;
-        for (const std::string& path : listed.paths())
-            contents.push_back(listed.Read(path, true, /*keepBytes=*/false));
-        splitWouldConvert = caisson::SplitWouldConvert(
-            made.plan, caisson::PlanRun(std::move(contents), /*split=*/true));
-    }
+    // The summary, with the page's names for its folder and controls.
+    const std::size_t splitWouldConvert =
+        caisson::SplitWouldConvert(made, [&listed](const std::string& path, bool split) {
+            return listed.Read(path, split, /*keepBytes=*/false);
+        });
     caisson::SummaryWords words;
     words.folder = "calculator files";
     words.splitOption = kSplitOption;

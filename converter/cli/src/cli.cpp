@@ -1,7 +1,6 @@
 #include "cli.h"
 
 #include <functional>
-#include <new>
 #include <optional>
 
 #include "caisson/batch.h"
@@ -320,11 +319,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     request.calculator = *options.calculator;
     if (options.group) request.group = GroupStem(*options.group, *options.calculator);
     if (program.wrap) {
-        // calcwrap runs inside the program, one level text after another.
-        request.calcwrap = "calcwrap";
-        request.runWrap = [&program](const std::string&, const WrapJob& job,
-                                     const std::string& folder,
-                                     const WrapLimits&) { return program.wrap(job, folder); };
+        WrapBuiltIn(request, *options.calculator, program.wrap);
     } else if (options.wrap) {
         // Without calcwrap nothing is converted.
         const CalcwrapSearch calcwrap = FindCalcwrap();
@@ -355,17 +350,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     };
 
     ReportStream report(out, reportTo, shownOut);
-    MakeRecord made;
-    try {
-        made = MakeFiles(request, report);
-    } catch (const ERunRefused& error) {
-        say(error.what());
+    const MakeOutcome outcome = MakeOrRefuse(request, report);
+    if (outcome.refusal) {
+        say(*outcome.refusal);
         return kExitUsage;
-    } catch (const std::bad_alloc&) {
-        made.error = std::current_exception();
     }
-    // The room the calculator files take, as the report's last line.
-    if (made.wrapped) report.Add(CalculatorFilesLine(made) + ".");
+    const MakeRecord& made = outcome.record;
     int status = kExitOk;
     if (made.complete) {
         if (const auto warning = NameClashWarning(made)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/wrap.h"
 
@@ -26,7 +27,7 @@ enum class ReportTo { File, Terminal };
 
 // Runs calcwrap on job (a level text, or the group of them) in folder,
 // inside the program that runs the command line.
-using WrapHook = std::function<WrapOutcome(const WrapJob& job, const std::string& folder)>;
+using WrapHook = BuiltInWrap;
 
 // The program that runs this command line: caisson-cli, or a program with
 // calcwrap built in (wrap set), whose every run wraps through wrap. Such a

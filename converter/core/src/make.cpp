@@ -10,6 +10,7 @@
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
 #include "caisson/names.h"
+#include "caisson/summary.h"
 #include "work_ahead.h"
 
 namespace caisson {
@@ -227,6 +228,30 @@ std::vector<std::size_t> BatchFileNumbers(const std::optional<MakeRecord>& lastM
     std::vector<std::size_t> numbers(entries.Count());
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = i;
     return numbers;
+}
+
+MakeOutcome MakeOrRefuse(const MakeRequest& request, TStrings& report) {
+    MakeOutcome outcome;
+    try {
+        outcome.record = MakeFiles(request, report);
+    } catch (const ERunRefused& refusal) {
+        outcome.record = MakeRecord{};
+        outcome.refusal = refusal.what();
+    } catch (const std::bad_alloc&) {
+        outcome.record.error = std::current_exception();
+    }
+    if (outcome.record.wrapped) report.Add(CalculatorFilesLine(outcome.record) + ".");
+    return outcome;
+}
+
+void WrapBuiltIn(MakeRequest& request, const Calculator& calculator, BuiltInWrap wrap) {
+    // The program's name stands in the batch lines; the wrap runs no program.
+    request.calcwrap = "calcwrap";
+    request.calculator = calculator;
+    request.concurrentWraps = 1;
+    request.runWrap = [wrap = std::move(wrap)](const std::string&, const WrapJob& job,
+                                               const std::string& folder,
+                                               const WrapLimits&) { return wrap(job, folder); };
 }
 
 std::optional<std::string> NameClashWarning(const MakeRecord& record) {

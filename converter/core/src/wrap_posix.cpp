@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "caisson/batch.h"
 #include "caisson/sysutils.h"
@@ -65,16 +67,11 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "" : target.substr(0, slash == 0 ? 1 : slash);
 }
 
-// A pipe, or a pair of sockets that works as one: writing to it when its
-// reader has gone raises no SIGPIPE (send with MSG_NOSIGNAL).
+// A pipe, closed on exec.
 class Pipe {
   public:
-    enum class Kind { Pipe, Sockets };
-    explicit Pipe(Kind kind = Kind::Pipe) {
-        const int made = kind == Kind::Sockets
-                             ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_)
-                             : ::pipe2(fds_, O_CLOEXEC);
-        if (made != 0) fds_[0] = fds_[1] = -1;
+    Pipe() {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
@@ -229,36 +226,60 @@ class Child {
     int waitError_ = 0;
 };
 
-// A child held before it runs its program, and the pipes that hold it.
-struct Held {
+// What the child needs to run calcwrap, made ready before it starts. The
+// child runs in this program's memory until it runs calcwrap (or fails to),
+// and leaves why it could not in error.
+struct Launch {
     const char* program;
     char* const* argv;
     const char* folder;
     pid_t parent;
-    int go;       // one byte lets it run; the end of the pipe ends it
-    int failure;  // it writes errno here when it cannot run the program
-    int output;   // its standard output and error
+    int output;           // its standard output and error
+    int error = 0;        // set by the child when it cannot run the program
+    bool ending = false;  // set by the child when the program is ending
 };
 
-// Writes error to fd and ends the child without running anything.
-[[noreturn]] void FailHeld(int fd, int error) {
-    while (::write(fd, &error, sizeof error) < 0 && errno == EINTR) {
-    }
+// Leaves error for the starter and ends the child without running anything.
+[[noreturn]] void FailLaunch(Launch& launch, int error) {
+    launch.error = error != 0 ? error : EIO;
     ::_exit(127);
 }
 
-// The child, after fork: only async-signal-safe calls.
-[[noreturn]] void RunHeld(const Held& held) {
-    // Every signal is blocked here (the starter blocked them for the fork).
-    ::setpgid(0, 0);
-    // Until it is let go, it dies with the thread that started it: then no
-    // one is left to let it go or to end it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != held.parent) ::_exit(127);
+// The child, started sharing this program's memory while the thread that
+// started it waits for it to run calcwrap or end: only async-signal-safe
+// calls, no allocation, nothing that takes a lock. Its descriptors, folder
+// and signal handling are its own.
+int RunLaunch(void* argument) {
+    Launch& launch = *static_cast<Launch*>(argument);
+    // Every signal is blocked here (the starter blocked them).
+    if (::setpgid(0, 0) != 0) FailLaunch(launch, errno);
+    // Its group is known to the termination handler before the program can
+    // run: either the handler sees it and ends the group (the signal waits
+    // for the mask to be restored below, and then ends this child), or this
+    // child sees that the program is ending (child_group.h).
+    RememberChildGroup(::getpid());
+    if (TerminationStarted()) {
+        launch.ending = true;
+        ::_exit(127);
+    }
+    // calcwrap is asked to end (and removes its temporary file) when the
+    // thread that waits for it is gone, the program killed outright.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != launch.parent) FailLaunch(launch, ESRCH);
+    // Above the standard descriptors, so that setting them up cannot
+    // overwrite it.
+    const int output = ::fcntl(launch.output, F_DUPFD_CLOEXEC, 3);
+    if (output < 0) FailLaunch(launch, errno);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) FailLaunch(launch, errno);
+    // dup2 onto the same descriptor would keep its close-on-exec flag.
+    if (input == 0 ? ::fcntl(0, F_SETFD, 0) != 0 : ::dup2(input, 0) != 0) FailLaunch(launch, errno);
+    if (::dup2(output, 1) != 1 || ::dup2(output, 2) != 2) FailLaunch(launch, errno);
+    if (::chdir(launch.folder) != 0) FailLaunch(launch, errno);
     // Every signal as a shell leaves it for a program it starts: default
-    // handling, nothing blocked, whatever this process ignores or catches.
-    // A termination signal the handler sent to the group while it was held
-    // ends it here.
+    // handling, nothing blocked, whatever this program ignores or catches.
+    // A termination signal the handler sent to the group meanwhile ends it
+    // here.
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     ::sigemptyset(&byDefault.sa_mask);
@@ -268,30 +289,12 @@ struct Held {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    char byte = 0;
-    ssize_t got = 0;
-    while ((got = ::read(held.go, &byte, 1)) < 0 && errno == EINTR) {
-    }
-    if (got != 1) ::_exit(127);
-    // Let go: calcwrap is asked to end (and removes its temporary file) when
-    // the thread that waits for it is gone, the program killed outright.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != held.parent) ::_exit(127);
-    // Above the standard descriptors, so that setting them up cannot
-    // overwrite one of these.
-    const int failure = ::fcntl(held.failure, F_DUPFD_CLOEXEC, 3);
-    const int output = ::fcntl(held.output, F_DUPFD_CLOEXEC, 3);
-    if (failure < 0) ::_exit(127);
-    if (output < 0) FailHeld(failure, errno);
-    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (input < 0) FailHeld(failure, errno);
-    // dup2 onto the same descriptor would keep its close-on-exec flag.
-    if (input == 0 ? ::fcntl(0, F_SETFD, 0) != 0 : ::dup2(input, 0) != 0) FailHeld(failure, errno);
-    if (::dup2(output, 1) != 1 || ::dup2(output, 2) != 2) FailHeld(failure, errno);
-    if (::chdir(held.folder) != 0) FailHeld(failure, errno);
-    ::execve(held.program, held.argv, environ);
-    FailHeld(failure, errno);
+    ::execve(launch.program, launch.argv, environ);
+    FailLaunch(launch, errno);
 }
+
+// The child's stack while it shares this program's memory.
+constexpr std::size_t kLaunchStack = 64 * 1024;
 
 struct Started {
     pid_t pid = -1;  // -1 when not started
@@ -302,59 +305,48 @@ struct Started {
 // it, its standard input /dev/null and its standard output and error on
 // output. The group is known to the termination handler before the program
 // runs; once the handler has run, none is started.
-Started StartHeld(const std::string& program, char* const* argv, const std::string& folder,
-                  int output) {
+//
+// The child shares this program's memory until it runs the program (clone
+// with CLONE_VM and CLONE_VFORK, as posix_spawn starts one): fork would copy
+// the page tables of a large program and hold its memory map, and the
+// allocator's locks, while it does, stalling every other thread of it.
+Started StartCalcwrap(const std::string& program, char* const* argv, const std::string& folder,
+                      int output) {
     Started started;
-    Pipe go(Pipe::Kind::Sockets);
-    Pipe failure;
-    if (!go.ok() || !failure.ok()) {
-        started.error = errno;
+    std::unique_ptr<char[]> stack(new (std::nothrow) char[kLaunchStack]);
+    if (!stack) {
+        started.error = ENOMEM;
         return started;
     }
-    const Held held{program.c_str(),  argv,  folder.c_str(), ::getpid(), go.reader(),
-                    failure.writer(), output};
+    Launch launch{program.c_str(), argv, folder.c_str(), ::getpid(), output};
     // The child starts with every signal blocked, so that no handler of this
-    // program runs in it.
+    // program runs in it, and none runs on this thread while it waits.
     sigset_t all;
     sigset_t previous;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) RunHeld(held);
-    const int forkError = errno;
+    if (TerminationStarted()) {
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return started;
+    }
+    // The stack grows down from its end, kept 16-byte aligned.
+    const auto top = reinterpret_cast<std::uintptr_t>(stack.get() + kLaunchStack) &
+                     ~static_cast<std::uintptr_t>(15);
+    const pid_t pid =
+        ::clone(RunLaunch, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+    const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
-        started.error = forkError;
+        started.error = cloneError;
         return started;
     }
-    go.CloseReader();
-    failure.CloseWriter();
-    // The child does the same; whichever comes first makes the group.
-    ::setpgid(pid, pid);
-    RememberChildGroup(pid);
-    auto endHeld = [pid] {
-        ::kill(pid, SIGKILL);
+    // Here the child runs the program, or has ended.
+    if (launch.ending || launch.error != 0) {
+        // Forgotten before it is reaped, while its id is still its own.
+        ForgetChildGroup(pid);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        ForgetChildGroup(pid);
-    };
-    if (TerminationStarted()) {
-        // The program is ending: the child never runs calcwrap.
-        endHeld();
-        return started;
-    }
-    const char byte = 1;
-    while (::send(go.writer(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
-    go.CloseWriter();
-    int error = 0;
-    ssize_t got = 0;
-    // Nothing comes when the program runs: the pipe closes on exec.
-    while ((got = ::read(failure.reader(), &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    if (got != 0) {
-        endHeld();
-        started.error = got == sizeof error && error != 0 ? error : EIO;
+        started.error = launch.error;
         return started;
     }
     started.pid = pid;
@@ -414,7 +406,7 @@ WrapOutcome RunCalcwrap(const std::string& calcwrap, const WrapJob& job, const s
         outcome.message = "cannot run " + calcwrap + ": " + ErrorText(errno);
         return outcome;
     }
-    const Started started = StartHeld(calcwrap, argv.data(), folder, output.writer());
+    const Started started = StartCalcwrap(calcwrap, argv.data(), folder, output.writer());
     output.CloseWriter();
     if (started.error != 0) {
         outcome.message =

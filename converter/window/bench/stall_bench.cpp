@@ -1,9 +1,11 @@
 // How long the window's thread is kept from its events while the window
 // lists, reads and shows large collections, with the real window (offscreen
 // platform unless one is given). A heartbeat timer ticks every 5 ms on the
-// window's thread; the longest gap between two ticks is the longest stall,
-// and the most CPU time the thread used within one gap tells its own work
-// apart from waiting for a core on a busy machine. Prints milliseconds:
+// window's thread; the longest gap between two ticks is the longest stall.
+// Within that gap, the thread's CPU time is its own work, its run-queue time
+// (/proc/thread-self/schedstat) the time it waited for a core on a busy
+// machine, and what is left beyond the 5 ms the time it was blocked (on a
+// lock, or waiting for another thread). Prints milliseconds:
 //
 //   stall_bench generate FOLDER   writes large-levels.slc (12 levels of
 //                                 2048 x 2048, 48 MB), tiny-levels.slc
@@ -140,8 +142,20 @@ Clock::duration ThreadCpu() {
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// The time the calling thread has waited on a run queue for a core; zero
+// where the system does not tell it.
+Clock::duration ThreadRunQueueWait() {
+    unsigned long long run = 0, waited = 0;
+    FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (file == nullptr) return {};
+    const int got = std::fscanf(file, "%llu %llu", &run, &waited);
+    std::fclose(file);
+    return got == 2 ? std::chrono::nanoseconds(waited) : Clock::duration{};
+}
+
 // Ticks every 5 ms on the window's thread and keeps the longest gap, in
-// wall-clock time and in the thread's CPU time.
+// wall-clock time, with the thread's CPU time and its wait for a core
+// within that gap.
 class Heartbeat {
   public:
     Heartbeat() {
@@ -152,14 +166,17 @@ class Heartbeat {
     void Start() {
         last_ = Clock::now();
         lastCpu_ = ThreadCpu();
+        lastWait_ = ThreadRunQueueWait();
         timer_.start();
     }
-    // The longest gap since the last call, in ms: "wall ms (cpu ms)".
+    // The longest gap since the last call, in ms: "wall ms (cpu ms, waited
+    // for a core ms)", the CPU and the wait of that gap.
     std::string TakeLongest() {
         Tick();
-        char text[64];
-        std::snprintf(text, sizeof text, "%8.1f ms (cpu %6.1f ms)", Ms(longest_), Ms(longestCpu_));
-        longest_ = longestCpu_ = {};
+        char text[96];
+        std::snprintf(text, sizeof text, "%8.1f ms (cpu %6.1f ms, waited for a core %6.1f ms)",
+                      Ms(longest_), Ms(longestCpu_), Ms(longestWait_));
+        longest_ = longestCpu_ = longestWait_ = {};
         return text;
     }
     std::function<void()> onTick;
@@ -168,16 +185,21 @@ class Heartbeat {
     void Tick() {
         const Clock::time_point now = Clock::now();
         const Clock::duration cpu = ThreadCpu();
-        longest_ = std::max(longest_, now - last_);
-        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        const Clock::duration wait = ThreadRunQueueWait();
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestCpu_ = cpu - lastCpu_;
+            longestWait_ = wait - lastWait_;
+        }
         last_ = now;
         lastCpu_ = cpu;
+        lastWait_ = wait;
         if (onTick) onTick();
     }
     QTimer timer_;
     Clock::time_point last_;
-    Clock::duration lastCpu_{};
-    Clock::duration longest_{}, longestCpu_{};
+    Clock::duration lastCpu_{}, lastWait_{};
+    Clock::duration longest_{}, longestCpu_{}, longestWait_{};
 };
 
 levelview::FileListBox* List() {
@@ -194,7 +216,10 @@ bool EntriesRead() {
 }
 
 // Runs the event loop (with the heartbeat ticking) until done() or the
-// time runs out; then a further settle time. Prints the phase.
+// time runs out; then a further settle time. Prints the phase. The thread
+// sleeps between events, as in the window's own loop: a loop that only
+// looked for them would keep it busy, and the scheduler would then make it
+// wait for a core behind the run's threads.
 void Phase(Heartbeat& heartbeat, const char* what, const std::function<void()>& start,
            const std::function<bool()>& done, int settleMs = 1000) {
     heartbeat.TakeLongest();
@@ -203,11 +228,11 @@ void Phase(Heartbeat& heartbeat, const char* what, const std::function<void()>& 
     QElapsedTimer limit;
     limit.start();
     while (!done() && limit.elapsed() < 300000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double took = Ms(Clock::now() - begin);
     limit.restart();
     while (limit.elapsed() < settleMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%-34s %9.1f ms to done, longest stall %s\n", what, took,
                 heartbeat.TakeLongest().c_str());
     std::fflush(stdout);

@@ -464,7 +464,10 @@ void TestDesktop::handedFilesWaitForTheRun() {
     QTRY_VERIFY(caisson::testing::Exists(Path(destination) + "/started"));
     QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
     Form1->ListHandedFiles({"/c/one.slc", "/c/two.slc"});
-    QTest::qWait(100);
+    // Whatever the hand-over posted is delivered; the run still waits for
+    // the test, so nothing may be listed yet.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(Form1->ListBox1->count(), 1);
     WriteFile(Path(destination) + "/go", "");
     WaitUntilMade();

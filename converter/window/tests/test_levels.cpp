@@ -907,7 +907,9 @@ void TestLevels::lateResultsForARemovedOrReAddedEntry() {
         const std::string shown = putBack ? a : b;
         QCOMPARE(List()->Path(0), shown);
         QCOMPARE(Form1->ListBox1->currentRow(), 0);
-        QTest::qWait(50);  // the late results come in
+        // The late results, done before the change, come in now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QString name = QString::fromStdString(caisson::ExtractFileName(shown));
         QCOMPARE(Pane()->Caption->text(), name + ": reading…");
         QVERIFY(Pane()->Reading());

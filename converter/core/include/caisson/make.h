@@ -128,6 +128,28 @@ struct MakeRecord {
 // files written before it stay.
 MakeRecord MakeFiles(const MakeRequest& request, TStrings& report);
 
+// A Make's record, or the refusal that kept it from writing anything.
+struct MakeOutcome {
+    MakeRecord record;                   // an empty plan when refused
+    std::optional<std::string> refusal;  // ERunRefused's message
+};
+
+// MakeFiles for a front end that shows a refusal as it shows the record: a
+// refusal (ERunRefused) is returned, and running out of memory before the
+// run could keep it is the record's error. When calculator files were made,
+// the report ends with how many and the room they take (CalculatorFilesLine),
+// as caisson-cli's and the web module's reports do.
+MakeOutcome MakeOrRefuse(const MakeRequest& request, TStrings& report);
+
+// Runs calcwrap inside the program that runs the Make, on job (a level
+// text, or the group of them) in folder (a program with calcwrap built in,
+// where there are no processes to start).
+using BuiltInWrap = std::function<WrapOutcome(const WrapJob& job, const std::string& folder)>;
+
+// Has request wrap each level text it writes through wrap, one after
+// another, making calculator's files.
+void WrapBuiltIn(MakeRequest& request, const Calculator& calculator, BuiltInWrap wrap);
+
 // The message of an error as the front ends show it: what() and, when the
 // system gave one, ": " and the reason.
 std::string ErrorText(const std::exception_ptr& error);
