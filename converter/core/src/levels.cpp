@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "caisson/collection.h"
+#include "caisson/earlier_run.h"
 #include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/squares.h"
@@ -20,6 +21,19 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
 
 ReadLimits RunReadLimits(bool split) {
     return {split ? MaxSplitCollectionSize : MaxCollectionSize, MaxTextLevelTextSize};
+}
+
+bool IsCollectionFileName(std::string_view name) {
+    if (IsRunFileName(name)) return false;
+    for (const std::string_view extension : CollectionExtensions) {
+        if (name.size() <= extension.size()) continue;
+        const std::string_view end = name.substr(name.size() - extension.size());
+        if (std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            }))
+            return true;
+    }
+    return false;
 }
 
 std::string UnreadableReason(int error) {

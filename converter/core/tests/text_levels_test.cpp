@@ -13,6 +13,7 @@
 
 #include "caisson/levels.h"
 #include "caisson/limits.h"
+#include "caisson/pasted.h"
 #include "caisson/plan.h"
 #include "caisson/report.h"
 #include "caisson/scanner.h"
@@ -271,6 +272,39 @@ TEST(TextLevelFile, ReadByContentWhateverItsName) {
               CollectionStatus::Oversize);
     EXPECT_EQ(ReadCollection((dir / "long.slc"), RunReadLimits(true)).status,
               CollectionStatus::Read);
+}
+
+TEST(TextLevelFile, FolderFilesTakenAsCollections) {
+    for (const char* name : {"a.slc", "A.SLC", "set.txt", "Microban.Sok", "x.xsb", "crates.txt",
+                             "crates1.txt", "crates0001.txt"})
+        EXPECT_TRUE(IsCollectionFileName(name)) << name;
+    for (const char* name : {"crates00.txt", "crates255.txt", "a.89y", "slc", ".slc", "a.slc.bak",
+                             "notes.md", "a.xml"})
+        EXPECT_FALSE(IsCollectionFileName(name)) << name;
+}
+
+TEST(PastedCollections, NamedByTheirNoteOrNumberedAndReadAsAFile) {
+    PastedCollections pasted;
+    const std::string level = "#####\n#@$.#\n#####\n";
+    EXPECT_EQ(pasted.Add(level), "Pasted levels 1");
+    EXPECT_EQ(pasted.Add("Collection: Mine\n" + level), "Mine");
+    EXPECT_EQ(pasted.Add("Collection: Mine\n" + level + "\n" + level), "Mine (2)");
+    EXPECT_EQ(pasted.Add("Collection: a/b\\c\n"), "a-b-c");
+    EXPECT_EQ(pasted.Add(level), "Pasted levels 2");
+    EXPECT_TRUE(pasted.Holds("Mine (2)"));
+    EXPECT_FALSE(pasted.Holds("Pasted levels 3"));
+
+    const CollectionContent content = pasted.ReadForRun("Mine (2)", false);
+    EXPECT_EQ(content.summary.levelCount, 2);
+    EXPECT_EQ(content.levelTexts, ContentOfBytes("x.txt", level + "\n" + level, false).levelTexts);
+    const Plan plan = *PlanMake({"Pasted levels 1", "Mine (2)"}, false, {}, pasted.Reader());
+    EXPECT_EQ(plan.numbers[1].reportLine, ReportLine(1, 2, "Mine (2)"));
+    EXPECT_EQ(pasted.Summarise("Mine").levelCount, 1);
+    const CollectionPreview preview = pasted.Preview("Pasted levels 2");
+    ASSERT_EQ(preview.levels.Count(), 1u);
+    EXPECT_EQ(preview.levels.Rows(0), (std::vector<std::string_view>{"#####", "#@$.#", "#####"}));
+    // Any other path is a file.
+    EXPECT_EQ(pasted.Summarise("/no/such/file.txt").fit, CollectionFit::Unreadable);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "caisson/limits.h"
 
@@ -22,6 +23,16 @@ struct CollectionRead {
     // (a FIFO, a device).
     int error = 0;
 };
+
+// The extensions of the collections a folder holds, lower case: ".slc"
+// collections and text level files. A file is read by its content
+// (text_levels.h), whatever its name; these only pick a folder's files.
+inline constexpr std::string_view CollectionExtensions[] = {".slc", ".txt", ".sok", ".xsb"};
+
+// Whether a file of this name (a path's last part) is taken as a collection
+// when its folder is: one of CollectionExtensions in any case, but no level
+// text of a run (crates00.txt), which a run's folder holds beside them.
+bool IsCollectionFileName(std::string_view name);
 
 // The words for why a collection could not be read: the system's reason,
 // or "not a regular file".
