@@ -241,6 +241,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.entries = caisson::EntryPaths(*ListBox1Items_);
     request.folder = folder;
     request.split = SplitLargeCollections1->isChecked();
+    // Pasted collections are read from memory, the others from their files.
+    request.read = levelview::Pasted().Reader();
     if (calcwrap) {
         request.calcwrap = *calcwrap;
         // One calcwrap per core, as caisson-cli runs them.

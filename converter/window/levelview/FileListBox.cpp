@@ -22,8 +22,8 @@ namespace levelview {
 namespace {
 
 const QString kEmptyHint = QStringLiteral(
-    "Open .slc level collections, or drop them or their folder here; then choose "
-    "Make calculator files.");
+    "Open level collections (.slc, or text: .txt, .sok, .xsb), drop them or their folder "
+    "here, or paste levels; then choose Make calculator files.");
 
 const QColor kWarningColour(0xc2, 0x5e, 0x00);
 
@@ -195,6 +195,11 @@ class EntryDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+caisson::PastedCollections& Pasted() {
+    static caisson::PastedCollections pasted;
+    return pasted;
+}
 
 QThreadPool& ReadingPool() {
     static QPointer<QThreadPool> pool;
@@ -415,8 +420,7 @@ void FileListBox::ReadEntry(int row) {
         }
         emit EntryRead(row);
     });
-    reader->setFuture(QtConcurrent::task(&caisson::SummariseCollectionFile)
-                          .withArguments(Path(row))
+    reader->setFuture(QtConcurrent::task([path = Path(row)] { return Pasted().Summarise(path); })
                           .onThreadPool(ReadingPool())
                           .spawn());
 }
@@ -593,6 +597,10 @@ QString FileListBox::FitOnlyExplanation(const caisson::PlannedEntry& entry) cons
             if (entry.oversize == caisson::OversizeReason::LevelTooLarge)
                 return QStringLiteral(
                     "A level is too large for a calculator variable: Make skips it.");
+            if (entry.oversize == caisson::OversizeReason::LevelTextTooLong)
+                return QStringLiteral("Its level text is longer than %L1 bytes: Make skips it.")
+                    .arg(splitMode_ ? caisson::MaxTextLevelTextSize
+                                    : std::uint64_t{caisson::MaxLevelTextSize});
             return QStringLiteral("Longer than %L1 bytes: Make skips it.")
                 .arg(splitMode_ ? caisson::MaxSplitCollectionSize : caisson::MaxCollectionSize);
         case caisson::EntryOutcome::Unreadable:
