@@ -21,7 +21,10 @@ const collections = {
   'empty.slc': Buffer.from('<SokobanLevels/>\r\n'),
   'odd.slc': Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1'),
   'many.slc': collection(2000, 5, { width: 8 }),
+  'levels.sok': Buffer.from('Title: one\r\n#####\r\n#@$.#\r\n#####\r\n\r\n2#|#+#|2#\r\n'),
 };
+// Levels copied as text, pasted into the page.
+const pastedLevels = ';copied\n  ####\n--#@$.#\n  ####\nrrLL\n';
 for (const [name, bytes] of Object.entries(collections)) fs.writeFileSync(path.join(inFolder, name), bytes);
 const chosen = (names) => names.map((name) => path.join(inFolder, name));
 
@@ -183,6 +186,27 @@ async function dragEntry(n, m, fraction = 0.75) {
   await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...to, button: 'left', clickCount: 1 });
   await page.send('Input.setInterceptDrags', { enabled: false });
 }
+
+test('a text level file and pasted levels: an entry each, made as caisson-cli makes such files', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 1`);
+  await page.evaluate(`(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(pastedLevels)});
+    document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  })()`);
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  const entries = await listed();
+  assert.deepEqual(entries.map((e) => [e[0], e[1]]), [['00', 'levels.sok'], ['01', 'Pasted levels 1']]);
+  assert.match(entries[0][2], /^fits  ·  2 levels/);
+  assert.match(entries[1][2], /^fits  ·  1 level/);
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  fs.writeFileSync(path.join(inFolder, 'Pasted levels 1'), pastedLevels);
+  assert.deepEqual(zipped, Object.fromEntries(Object.entries(cliFiles(['levels.sok', 'Pasted levels 1'], false))
+    .filter(([name]) => name.endsWith('.89y'))));
+});
 
 test('dragging an entry reorders the list', async () => {
   await openPage();

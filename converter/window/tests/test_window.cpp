@@ -312,7 +312,9 @@ void TestWindow::dropFolder() {
 void TestWindow::pasteAddsAnEntryUndone() {
     const std::string levels = "Title: one\n#####\n#@$.#\n#####\n\n;two\n#+*#\n";
     QGuiApplication::clipboard()->setText(QString::fromStdString(levels));
-    Form1->show();
+    // The key is a shortcut of the Files page: it needs the window active.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->ListBox1->setFocus();
     QTest::keySequence(Form1->ListBox1, QKeySequence::Paste);
@@ -339,6 +341,13 @@ void TestWindow::pasteAddsAnEntryUndone() {
     Form1->Redo1->trigger();
     WaitUntilRead();
     QCOMPARE(Entries(), (std::vector<std::string>{"Pasted levels 1", "Mine"}));
+
+    // On the Batch page Ctrl+V is the text's own.
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    Form1->Memo2->setFocus();
+    QTest::keySequence(Form1->Memo2, QKeySequence::Paste);
+    QCOMPARE(Entries().size(), std::size_t{2});
+    QVERIFY(Form1->Memo2->toPlainText().contains("Collection: Mine"));
 
     // Nothing to paste: nothing added, and the status bar says so.
     QGuiApplication::clipboard()->setText("  \n");
