@@ -101,8 +101,8 @@ void TestWindow::startUpState() {
     items.clear();
     for (const QAction* item : Form1->Edit1->actions())
         items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
-    QCOMPARE(items, (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "&Remove Del",
-                                 "Move &up Alt+Up", "Move &down Alt+Down"}));
+    QCOMPARE(items, (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "&Paste Ctrl+V", "-",
+                                 "&Remove Del", "Move &up Alt+Up", "Move &down Alt+Down"}));
     QVERIFY(!Form1->Undo1->isEnabled() && !Form1->Redo1->isEnabled());
     QCOMPARE(Form1->N1->title(), QString("?"));
     QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
