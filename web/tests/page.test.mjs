@@ -154,15 +154,17 @@ test('dropping a folder adds its collections sorted by name, and a file as it is
   await openPage();
   const folder = path.join(base, 'dropped');
   fs.mkdirSync(path.join(folder, 'inner'), { recursive: true });
-  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.txt', path.join('inner', 'd.slc')]) {
+  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.md', 'crates00.txt', path.join('inner', 'd.slc')]) {
     fs.writeFileSync(path.join(folder, name), collections['small.slc']);
   }
+  // Text level files are collections too; a run's level texts are not.
+  fs.writeFileSync(path.join(folder, 'e.sok'), collections['levels.sok']);
   const data = { items: [], files: [folder, path.join(inFolder, 'odd.slc')], dragOperationsMask: 1 };
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await page.send('Input.dispatchDragEvent', { type, x: 600, y: 400, data });
   }
-  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
-  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'odd.slc']);
+  await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
+  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'e.sok', 'odd.slc']);
   assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
 });
 
