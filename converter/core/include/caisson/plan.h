@@ -142,7 +142,8 @@ CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes
 CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bool split,
                                 bool keepBytes = true);
 
-// How a Make reads one collection; tests put a seam here. It may be called
+// How a Make reads one collection (pasted ones from memory; tests put a seam
+// here). It may be called
 // from several threads at once, each call for another collection.
 using CollectionReader = std::function<CollectionContent(const std::string& path, bool split)>;
 
