@@ -143,8 +143,8 @@ CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bo
                                 bool keepBytes = true);
 
 // How a Make reads one collection (pasted ones from memory; tests put a seam
-// here). It may be called
-// from several threads at once, each call for another collection.
+// here). It may be called from several threads at once, each call for
+// another collection.
 using CollectionReader = std::function<CollectionContent(const std::string& path, bool split)>;
 
 // Called before each collection is read with the collections read and the
