@@ -2,11 +2,16 @@
 // with their pictures, mnemonics and the desktop's standard shortcuts, and
 // the Files list's edits with undo and redo.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QShortcut>
 
 #include "Unit1.h"
 #include "levelview/FileListBox.h"
+#include "vcl/application.h"
+#include "vcl/bytes.h"
 
 void TForm1::CreateFileMenu() {
     File1 = new QMenu("&File", MainMenu1);
@@ -70,7 +75,26 @@ void TForm1::CreateEditMenu() {
     Edit1->addAction(Undo1);
     Edit1->addAction(Redo1);
     Edit1->addSeparator();
+    Paste1 = Edit1->addAction("&Paste");
+    Paste1->setObjectName("Paste1");
+    // Ctrl+V pastes levels on the Files page only: the other pages' texts
+    // take it as they always do.
+    Paste1->setShortcut(QKeySequence::Paste);
+    Paste1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    TabSheet1->addAction(Paste1);
+    connect(Paste1, &QAction::triggered, this, vcl::Guarded([this] { Paste1Click(Paste1); }));
+    Edit1->addSeparator();
     Edit1->addActions({list->RemoveEntry, list->MoveEntryUp, list->MoveEntryDown});
+}
+
+void TForm1::Paste1Click(QObject*) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray text = data && data->hasText() ? data->text().toUtf8() : QByteArray();
+    if (text.trimmed().isEmpty()) {
+        StatusBar1->showMessage("The clipboard holds no text: nothing added.", 10'000);
+        return;
+    }
+    AddToFileList({levelview::Pasted().Add(vcl::ToStdString(text))});
 }
 
 void TForm1::UpdateSaveShortcut() {

@@ -289,6 +289,8 @@ void TForm1::MakeInto(const std::string& folder, const std::string* calcwrap) {
     request.split = SplitLargeCollections1->isChecked();
     request.calculator = ChosenCalculator();
     request.group = ChosenGroup();
+    // Pasted collections are read from memory, the others from their files.
+    request.read = levelview::Pasted().Reader();
     if (calcwrap) {
         request.calcwrap = *calcwrap;
         // One calcwrap per core, as caisson-cli runs them.

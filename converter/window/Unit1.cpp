@@ -17,6 +17,7 @@
 #include "MakeJob.h"
 #include "Unit2.h"
 #include "caisson/batch.h"
+#include "caisson/collection.h"
 #include "caisson/sysutils.h"
 #include "command_line.h"
 #include "levelview/FileListBox.h"
@@ -62,8 +63,8 @@ QWidget* NewPage(const char* name) {
     return page;
 }
 
-bool IsCollectionName(const QByteArray& path) {
-    return path.toLower().endsWith(".slc");
+bool IsCollectionName(const std::string& path) {
+    return caisson::IsCollectionFileName(caisson::ExtractFileName(path));
 }
 
 // The local files and folders among the dropped URLs, in their order. A
@@ -92,7 +93,8 @@ bool TakeAsCopy(QDropEvent& drop) {
     return false;
 }
 
-// The ".slc" files in folder (not in its subfolders), sorted by name.
+// The collections in folder (not in its subfolders), sorted by name: its
+// ".slc" and text level files.
 std::vector<std::string> CollectionsIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -100,8 +102,7 @@ std::vector<std::string> CollectionsIn(const std::string& folder) {
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         std::error_code typeError;
-        if (IsCollectionName(QByteArray::fromStdString(name)) && !entry->is_directory(typeError))
-            names.push_back(name);
+        if (IsCollectionName(name) && !entry->is_directory(typeError)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> paths;
@@ -109,8 +110,8 @@ std::vector<std::string> CollectionsIn(const std::string& folder) {
     return paths;
 }
 
-// The collections a drop brings: each ".slc" file dropped, and for each
-// folder dropped the ".slc" files in it, in the drop's order.
+// The collections a drop brings: each collection file dropped, and for each
+// folder dropped the collections in it, in the drop's order.
 std::vector<std::string> DroppedCollections(const std::vector<std::string>& dropped) {
     std::vector<std::string> paths;
     for (const std::string& path : dropped) {
@@ -118,7 +119,7 @@ std::vector<std::string> DroppedCollections(const std::vector<std::string>& drop
         if (std::filesystem::is_directory(path, error)) {
             const std::vector<std::string> inside = CollectionsIn(path);
             paths.insert(paths.end(), inside.begin(), inside.end());
-        } else if (IsCollectionName(QByteArray::fromStdString(path))) {
+        } else if (IsCollectionName(path)) {
             paths.push_back(path);
         }
     }
@@ -286,7 +287,7 @@ QToolButton* TForm1::AddToolButton(QToolBar* bar, const char* name, const QStrin
 void TForm1::CreateDialogs() {
     OpenDialog1 = new vcl::TOpenDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
-    OpenDialog1->Filter = "Sokoban Files (*.slc)";
+    OpenDialog1->Filter = "Sokoban Files (*.slc *.txt *.sok *.xsb)";
     SaveDialog1 = new vcl::TSaveDialog(this);
     SaveDialog1->setObjectName("SaveDialog1");
     SaveDialog1->Filter = "Batch (*.bat)";
@@ -353,9 +354,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             if (paths.empty())
                 StatusBar1->showMessage(
                     dropped.size() == 1 && std::filesystem::is_directory(dropped.front(), error)
-                        ? QString("No .slc collection in %1: nothing added.")
+                        ? QString("No level collection (.slc, .txt, .sok, .xsb) in %1: nothing "
+                                  "added.")
                               .arg(vcl::DisplayText(dropped.front()))
-                        : QString("No .slc collection in what was dropped: nothing added."),
+                        : QString("No level collection (.slc, .txt, .sok, .xsb) in what was "
+                                  "dropped: nothing added."),
                     kStatusMessageTime);
             else
                 vcl::Guarded([this, &paths] { AddToFileList(paths); })();

@@ -74,6 +74,9 @@ class TForm1 : public QMainWindow {
     QMenu* Edit1;
     QAction* Undo1;
     QAction* Redo1;
+    // Adds the clipboard's text as a collection held in memory (Ctrl+V on
+    // the Files page): Paste1Click.
+    QAction* Paste1;
     QStatusBar* StatusBar1;
 
     // From the list to calculator files in one step, and split mode.
@@ -100,6 +103,10 @@ class TForm1 : public QMainWindow {
     void ToolButton5Click(QObject* Sender);  // Save, Info page
     // Asks for the folder, writes the level texts, runs calcwrap on each.
     void MakeCalculatorFiles1Click(QObject* Sender);
+    // Adds the clipboard's text to the list as one collection entry, named
+    // by its "Collection:" note or "Pasted levels N"; an edit, undone as
+    // any other.
+    void Paste1Click(QObject* Sender);
 
     // Adds files named outside the window (the command line) as Open adds
     // the files chosen in its dialog; relative paths are taken from the

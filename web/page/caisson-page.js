@@ -8,7 +8,7 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const ui = {
-    open: $('open'), input: $('open-input'), list: $('list'), empty: $('empty'), total: $('total'),
+    open: $('open'), paste: $('paste'), input: $('open-input'), list: $('list'), empty: $('empty'), total: $('total'),
     moveUp: $('move-up'), moveDown: $('move-down'), remove: $('remove'), clear: $('clear'),
     undo: $('undo'), redo: $('redo'),
     split: $('split'), group: $('group'), extras: $('extras'), saveChoice: $('save-choice'), make: $('make'),
@@ -316,9 +316,11 @@
   const fileOf = (entry) => new Promise((resolve) => entry.file(resolve, () => resolve(null)));
 
   const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-  const isCollection = (name) => /\.slc$/i.test(name);
+  // A folder's collections: .slc and text level files, but not the level
+  // texts of a run (crates00.txt), as in the core's IsCollectionFileName.
+  const isCollection = (name) => /\.(slc|txt|sok|xsb)$/i.test(name) && !/^crates\d{2,3}\.txt$/.test(name);
 
-  // A dropped item's files: a folder's .slc files sorted by name, a file as
+  // A dropped item's files: a folder's collections sorted by name, a file as
   // it is. Chromium gives handles (getAsFileSystemHandle, which also work in
   // a page opened from file://), other browsers entries (webkitGetAsEntry);
   // the plain file is the last resort. Resolves to null when nothing could
@@ -454,6 +456,39 @@
     else if (event.key === 'Delete' || event.key === 'Backspace') removeSelected();
     else handled = false;
     if (handled) event.preventDefault();
+  });
+
+  // Pasted levels: one entry of the text, named by the module (its
+  // "Collection:" note, or "Pasted levels N"), read and made as a file of
+  // those bytes is.
+  let pastedCount = 0;
+  function addPasted(text) {
+    if (!text || !text.trim()) {
+      setStatus('The clipboard holds no text: nothing added.', true);
+      return;
+    }
+    const bytes = new TextEncoder().encode(text);
+    const number = pastedCount + 1;
+    const name = caisson ? caisson.pastedName(bytes, number) : `Pasted levels ${number}`;
+    if (name === `Pasted levels ${number}`) pastedCount = number;
+    addFiles([new File([bytes], name)]);
+  }
+  document.addEventListener('paste', (event) => {
+    const target = event.target;
+    // Text fields keep their own paste.
+    if (target && (target.isContentEditable || /^(INPUT|TEXTAREA)$/.test(target.tagName))) return;
+    event.preventDefault();
+    addPasted(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
+  });
+  ui.paste.addEventListener('click', async () => {
+    let text;
+    try {
+      text = await navigator.clipboard.readText();
+    } catch {
+      setStatus('The browser does not let the page read the clipboard: press Ctrl+V instead.', true);
+      return;
+    }
+    addPasted(text);
   });
 
   ui.open.addEventListener('click', () => ui.input.click());

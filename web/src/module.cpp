@@ -29,6 +29,7 @@
 #include "caisson/make.h"
 #include "caisson/names.h"
 #include "caisson/palette.h"
+#include "caisson/pasted.h"
 #include "caisson/picture.h"
 #include "caisson/plan.h"
 #include "caisson/summary.h"
@@ -147,6 +148,8 @@ const char* OversizeName(caisson::OversizeReason reason) {
             return "tooLong";
         case caisson::OversizeReason::LevelTooLarge:
             return "levelTooLarge";
+        case caisson::OversizeReason::LevelTextTooLong:
+            return "levelTextTooLong";
         case caisson::OversizeReason::None:
             break;
     }
@@ -316,6 +319,9 @@ std::string PlanJson(const caisson::Plan& plan) {
     json.Key("sizeLimit")
         .Number(static_cast<std::int64_t>(plan.split ? caisson::MaxSplitCollectionSize
                                                      : caisson::MaxCollectionSize));
+    json.Key("levelTextLimit")
+        .Number(static_cast<std::int64_t>(plan.split ? caisson::MaxTextLevelTextSize
+                                                     : caisson::MaxLevelTextSize));
     json.Key("previewSizeLimit").Number(static_cast<std::int64_t>(caisson::PreviewSizeLimit));
     json.Close('}');
     return json.Text();
@@ -365,6 +371,7 @@ val SummaryObject(const caisson::CollectionSummary& summary) {
     object.set("unknownCharacters", static_cast<double>(summary.unknownCharacters));
     object.set("firstUnknown", static_cast<unsigned char>(summary.firstUnknown));
     object.set("firstUnknownLevel", summary.firstUnknownLevel);
+    object.set("kind", summary.kind == caisson::CollectionKind::Text ? "text" : "xml");
     return object;
 }
 
@@ -372,8 +379,9 @@ val SummaryObject(const caisson::CollectionSummary& summary) {
 // planSummaries (plan_summaries.js), entry after entry: whether there is
 // one (0: not read yet, planned as unreadable), then fit (0 fits,
 // 1 oversize, 2 unreadable), size, scanned, levelCount, levelTextSize,
-// splitParts, unknownCharacters, firstUnknown, firstUnknownLevel, the
-// number of parts and each part's firstLevel, levels and size.
+// splitParts, unknownCharacters, firstUnknown, firstUnknownLevel, kind
+// (0 xml, 1 text), the number of parts and each part's firstLevel, levels
+// and size.
 class PackedSummaries {
   public:
     explicit PackedSummaries(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
@@ -392,6 +400,7 @@ class PackedSummaries {
         summary.unknownCharacters = static_cast<std::uint64_t>(Take());
         summary.firstUnknown = static_cast<char>(static_cast<unsigned char>(Take()));
         summary.firstUnknownLevel = static_cast<std::int32_t>(Take());
+        summary.kind = Take() == 1 ? caisson::CollectionKind::Text : caisson::CollectionKind::Xml;
         summary.parts.resize(static_cast<std::size_t>(Take()));
         for (caisson::LevelTextPart& part : summary.parts) {
             part.firstLevel = static_cast<std::size_t>(Take());
@@ -428,6 +437,12 @@ val Summarise(const val& bytes) {
         caisson::ContentOfBytes(path, read, /*split=*/true, /*keepBytes=*/false).summary);
     summary.set("identity", caisson::ContentIdentity(read));
     return summary;
+}
+
+// The name of a pasted collection's bytes: its "Collection:" note, or
+// "Pasted levels number".
+std::string PastedName(const val& bytes, int number) {
+    return caisson::PastedName(BytesOf(bytes), number);
 }
 
 // The plan of a list of collections from their summaries, as JSON: names
@@ -813,6 +828,7 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("earlierRun", &web::EarlierRun);
     emscripten::function("listTexts", &web::ListTexts);
     emscripten::function("visibleName", &web::VisibleName);
+    emscripten::function("pastedName", &web::PastedName);
     emscripten::function("runHeadless", &web::Headless);
     emscripten::function("setFileCreationMask", &web::SetFileCreationMask);
     emscripten::class_<web::Levels>("Levels")

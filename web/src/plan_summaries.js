@@ -23,7 +23,8 @@ Module['planSummaries'] = function (collections, split) {
     }
     // The order that PackedSummaries (module.cpp) takes them in.
     numbers.push(1, fitCodes[s.fit], s.size, s.scanned ? 1 : 0, s.levelCount, s.levelTextSize,
-      s.splitParts, s.unknownCharacters, s.firstUnknown, s.firstUnknownLevel, s.parts.length);
+      s.splitParts, s.unknownCharacters, s.firstUnknown, s.firstUnknownLevel,
+      s.kind === 'text' ? 1 : 0, s.parts.length);
     for (var k = 0; k < s.parts.length; k++) {
       var part = s.parts[k];
       numbers.push(part.firstLevel, part.levels, part.size);

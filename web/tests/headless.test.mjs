@@ -34,6 +34,17 @@ const inputs = {
   'one-huge-level.slc': collection(1, 6000, { width: 14 }),
   // A right-to-left override: it reads "acls.txt.cls".
   'a\u202Eslc.txt.slc': collection(2),
+  // Text level files: titles, notes, comments, counts, '|', stand-ins,
+  // a solution, CR, a byte order mark; read by their content.
+  'levels.txt': Buffer.from('\uFEFFCollection: Made up\r\n\r\nLevel 1\r\n#####\r\n#@$.#\r\n#####\r\nuuLLrr\r\n\r\n; two\r\n3#|#+#|3#\r\n--##\r\n--#*\r\n'),
+  'cr.sok': Buffer.from('Title: one\r#####\r#@$.#\r#####\r'),
+  'xml.txt': collection(2),
+  'rows.slc': Buffer.from('####\n#@$.#\n####\n'),
+  'notes-only.xsb': Buffer.from('Title: nothing\nAuthor: nobody\n'),
+  // 70 KB of comments around small levels: converted, as its level text fits.
+  'commented.txt': Buffer.from(`${';'.repeat(70000)}\n#####\n#@$.#\n#####\n`),
+  // Counts: a short file whose level text is over 65512 bytes.
+  'counted.xsb': Buffer.from('@99#|200#|200#|200#|200#|200#|200#|200#\n\n'.repeat(100)),
 };
 
 const cases = [
@@ -48,6 +59,9 @@ const cases = [
   { name: 'every one oversize: the --split hint', args: ['out', '../in/large.slc', '../in/large-lf.slc'], status: 3, err: 'caisson.mjs: --split would convert the oversize ones\n' },
   { name: 'batch file', args: ['-b', 'out/crates', '--split', 'out', '../in/large.slc', '../in/missing.slc', '../in/lf.slc'] },
   { name: 'no collections', args: ['out'] },
+  { name: 'text level files, whatever their names', args: ['out', '../in/levels.txt', '../in/cr.sok', '../in/xml.txt', '../in/rows.slc', '../in/notes-only.xsb', '../in/commented.txt'] },
+  { name: 'a text level file judged by its level text', args: ['out', '../in/counted.xsb', '../in/levels.txt'], status: 3, err: 'caisson.mjs: skipped ../in/counted.xsb: its level text is longer than 65512 bytes\n' },
+  { name: 'a text level file split into parts', args: ['--split', 'out', '../in/counted.xsb', '../in/levels.txt'] },
   { name: 'options after the operands', args: ['out', '../in/small.slc', '--split', '-b', 'out/run.bat'] },
   { name: 'usage: no destination', args: [] },
   { name: 'usage: unknown option', args: ['--wrapped', 'out', '../in/small.slc'] },

@@ -71,10 +71,31 @@ test('plan: each entry and file number as caisson-cli reports them, in both mode
   ]);
 });
 
+// Text level files: read by content, judged by the level text they give.
+const textList = [
+  { name: 'levels.txt', bytes: Buffer.from('Title: a\r\n#####\r\n#@$.#\r\n#####\r\n\r\n3#|#+#|3#\r\n') },
+  { name: 'counted.xsb', bytes: Buffer.from('@99#|200#|200#|200#|200#|200#|200#|200#\n\n'.repeat(100)) },
+  { name: 'rows.slc', bytes: Buffer.from('####\n#@$.#\n####\n') },
+];
+
+test('plan: text level files as caisson-cli reports them, in both modes', () => {
+  for (const split of [false, true]) {
+    assert.deepEqual(caisson.plan(textList, split).reportLines, cliRun(split ? ['--split'] : [], textList).report);
+  }
+  assert.deepEqual(caisson.plan(textList, false).entries.map((e) => [e.outcome, e.oversize]),
+    [['converted', 'none'], ['oversize', 'levelTextTooLong'], ['converted', 'none']]);
+  assert.equal(caisson.plan(textList, false).levelTextLimit, 65512);
+  assert.deepEqual(textList.map(({ bytes }) => caisson.summarise(bytes).kind), ['text', 'text', 'text']);
+  assert.equal(caisson.summarise(collection(1)).kind, 'xml');
+  assert.equal(caisson.pastedName(Buffer.from('Collection: Mine \r\n#@#\n'), 3), 'Mine');
+  assert.equal(caisson.pastedName(Buffer.from('#@#\n'), 3), 'Pasted levels 3');
+});
+
 test('planSummaries: the plan from each collection\'s summary, read once, is the plan of its bytes', () => {
   const odd = Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1');
   // small.slc listed twice; a name that JSON writes escaped
-  const withOdd = [...list, { name: 'odd.slc', bytes: odd }, list[2], { name: 'q"uote\x01\u202E.slc', bytes: collection(1) }];
+  const withOdd = [...list, { name: 'odd.slc', bytes: odd }, list[2], { name: 'q"uote\x01\u202E.slc', bytes: collection(1) },
+    ...textList];
   // As a page keeps them: plain values, copied between threads.
   const summaries = structuredClone(withOdd.map(({ bytes }) => caisson.summarise(bytes)));
   const fromSummaries = (split, entries = withOdd) =>

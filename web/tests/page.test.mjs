@@ -21,7 +21,10 @@ const collections = {
   'empty.slc': Buffer.from('<SokobanLevels/>\r\n'),
   'odd.slc': Buffer.from(collection(2).toString('latin1').replace('<L>#@', '<L>#@%'), 'latin1'),
   'many.slc': collection(2000, 5, { width: 8 }),
+  'levels.sok': Buffer.from('Title: one\r\n#####\r\n#@$.#\r\n#####\r\n\r\n2#|#+#|2#\r\n'),
 };
+// Levels copied as text, pasted into the page.
+const pastedLevels = ';copied\n  ####\n--#@$.#\n  ####\nrrLL\n';
 for (const [name, bytes] of Object.entries(collections)) fs.writeFileSync(path.join(inFolder, name), bytes);
 const chosen = (names) => names.map((name) => path.join(inFolder, name));
 
@@ -151,15 +154,17 @@ test('dropping a folder adds its collections sorted by name, and a file as it is
   await openPage();
   const folder = path.join(base, 'dropped');
   fs.mkdirSync(path.join(folder, 'inner'), { recursive: true });
-  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.txt', path.join('inner', 'd.slc')]) {
+  for (const name of ['b.slc', 'A.SLC', 'c.slc', 'notes.md', 'crates00.txt', path.join('inner', 'd.slc')]) {
     fs.writeFileSync(path.join(folder, name), collections['small.slc']);
   }
+  // Text level files are collections too; a run's level texts are not.
+  fs.writeFileSync(path.join(folder, 'e.sok'), collections['levels.sok']);
   const data = { items: [], files: [folder, path.join(inFolder, 'odd.slc')], dragOperationsMask: 1 };
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await page.send('Input.dispatchDragEvent', { type, x: 600, y: 400, data });
   }
-  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
-  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'odd.slc']);
+  await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
+  assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'e.sok', 'odd.slc']);
   assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
 });
 
@@ -183,6 +188,27 @@ async function dragEntry(n, m, fraction = 0.75) {
   await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...to, button: 'left', clickCount: 1 });
   await page.send('Input.setInterceptDrags', { enabled: false });
 }
+
+test('a text level file and pasted levels: an entry each, made as caisson-cli makes such files', async () => {
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 1`);
+  await page.evaluate(`(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(pastedLevels)});
+    document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  })()`);
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  const entries = await listed();
+  assert.deepEqual(entries.map((e) => [e[0], e[1]]), [['00', 'levels.sok'], ['01', 'Pasted levels 1']]);
+  assert.match(entries[0][2], /^fits  ·  2 levels/);
+  assert.match(entries[1][2], /^fits  ·  1 level/);
+  await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);
+  const zipped = await nextZip(() => page.evaluate(`document.getElementById('make').click()`));
+  fs.writeFileSync(path.join(inFolder, 'Pasted levels 1'), pastedLevels);
+  assert.deepEqual(zipped, Object.fromEntries(Object.entries(cliFiles(['levels.sok', 'Pasted levels 1'], false))
+    .filter(([name]) => name.endsWith('.89y'))));
+});
 
 test('dragging an entry reorders the list', async () => {
   await openPage();

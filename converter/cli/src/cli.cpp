@@ -123,7 +123,8 @@ std::string CliUsage(const CliProgram& program) {
 
 std::string CliHelp(const CliProgram& program) {
     std::string help =
-        "Converts Sokoban level collections (.slc) into the level texts crates00.txt,\n";
+        "Converts Sokoban level collections (.slc, or text level files such as .txt,\n"
+        ".sok, .xsb; told apart by their content) into the level texts crates00.txt,\n";
     if (program.wrap) {
         help +=
             "crates01.txt, ... in the folder DEST and wraps each into the calculator file\n"

@@ -393,6 +393,12 @@ TEST_F(CaissonCli, NamesEachSkippedCollectionWithWhyAndEndsWithStatus3) {
     // One level of more than a calculator variable holds: --split skips it too.
     WriteFile(dir / "sets/huge.slc", caisson::testing::SizedLevels({70000}).collection);
     ::mkdir((dir / "sets/folder.slc").c_str(), 0755);
+    // Text level files: one with 70 KB of comments fits, one of counts
+    // whose level text is over 65512 bytes does not.
+    WriteFile(dir / "sets/commented.txt", std::string(70000, ';') + "\n#####\n#@$.#\n#####\n");
+    std::string counted;
+    for (int i = 0; i < 100; ++i) counted += "@99#|200#|200#|200#|200#|200#|200#|200#\n\n";
+    WriteFile(dir / "sets/counted.xsb", counted);
     const std::string hint = "caisson-cli: --split would convert the oversize ones\n";
     struct Case {
         const char* name;
@@ -418,6 +424,10 @@ TEST_F(CaissonCli, NamesEachSkippedCollectionWithWhyAndEndsWithStatus3) {
         {"skipped by --split too", {"--split", "out", "sets/huge.slc"}, 3,
          "caisson-cli: skipped sets/huge.slc: one of its levels alone does not fit a calculator "
          "variable (65512 bytes)\n"},
+        {"a text level file judged by its level text", {"out", "sets/commented.txt", "sets/counted.xsb"}, 3,
+         "caisson-cli: skipped sets/counted.xsb: its level text is longer than 65512 bytes\n"
+         "caisson-cli: --split would convert the oversize one\n"},
+        {"--split cuts it", {"--split", "out", "sets/counted.xsb"}, 0, ""},
         {"and a batch file that fails", {"-b", "none/crates", "out", "sets/missing.slc"}, 1,
          "caisson-cli: cannot read sets/missing.slc: No such file or directory\n"
          "caisson-cli: Impossible de cr\u00e9er le fichier none/crates.bat: No such file or "

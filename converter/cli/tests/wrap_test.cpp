@@ -137,7 +137,7 @@ TEST_F(Wrap, OneCalculatorFilePerLevelTextSplitPartsIncluded) {
 // the group file among the calculator files and in their size.
 TEST_F(Wrap, TI92PlusFilesAndTheGroupFileOfThemAll) {
     WriteFile(dir / "a.slc", NumberedLevels(3));
-    WriteFile(dir / "big.slc", std::string(70000, ' '));
+    WriteFile(dir / "big.slc", "<" + std::string(70000, ' '));
     WriteFile(dir / "c.slc", NumberedLevels(2));
     const ProgramResult run = RunProgram(CAISSON_CLI,
                                          {"--wrap", "--calculator=92", "--group", "all", "-b",
@@ -190,7 +190,7 @@ TEST_F(Wrap, AGroupWithTwoVariablesOfOneNameIsNotMade) {
 // an older level text of its number in the folder.
 TEST_F(Wrap, OnlyTheLevelTextsOfThisRun) {
     WriteFile(dir / "out/crates00.txt", "old level text\r\n");
-    WriteFile(dir / "big.slc", std::string(70000, ' '));
+    WriteFile(dir / "big.slc", "<" + std::string(70000, ' '));
     WriteFile(dir / "b.slc", NumberedLevels(2));
     const ProgramResult run =
         RunProgram(CAISSON_CLI, {"--wrap", "-b", "crates", "out", "big.slc", "b.slc"}, dir.path());

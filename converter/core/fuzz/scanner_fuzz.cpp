@@ -1,4 +1,7 @@
-// ScanCollection on any bytes as a collection. Its level text must equal
+// ScanCollection on any bytes as a collection, and TextLevelReader on the
+// same bytes as a text level file.
+//
+// The scanner's level text must equal
 // that of a plain reference reading written here, end with "E", count one
 // level per marker line, and hold only rows that are bytes of the input.
 //
@@ -8,6 +11,11 @@
 // collection's end); its rows are the "<L>...</L>" pairs wholly inside it,
 // in order, and an unclosed "<L>" ends them. The next level is sought after
 // the "</Level>".
+//
+// The text level reader's level text must end with "E", have an "L" where it
+// says each level starts and nowhere else, hold in each level a row with the
+// player, rows of the board's characters only (stand-ins made spaces), and
+// stay within its bound.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,8 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "caisson/limits.h"
 #include "caisson/scanner.h"
 #include "caisson/strings.h"
+#include "caisson/text_levels.h"
 
 namespace {
 
@@ -74,6 +84,35 @@ Reading reference_reading(std::string_view text) {
     return reading;
 }
 
+void check_text_reading(std::string_view input) {
+    static caisson::TStringList text_lines;
+    caisson::TextLevelReader reader(text_lines);
+    reader.Read(input);
+    const Lines& lines = text_lines.lines();
+    check(!lines.empty() && lines.back() == "E", "text: the last line is not \"E\"");
+    check(reader.LevelStarts.size() == static_cast<std::size_t>(reader.LevelCount),
+          "text: a level start for each level");
+    std::uint64_t size = 0;
+    std::size_t next_start = 0;
+    bool player = true;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        size += lines[i].size() + caisson::LineBreak.size();
+        if (next_start < reader.LevelStarts.size() && reader.LevelStarts[next_start] == i) {
+            check(lines[i] == "L", "text: a level start that is not \"L\"");
+            check(player, "text: a level without the player");
+            ++next_start;
+            player = false;
+            continue;
+        }
+        check(!lines[i].empty() && lines[i].find_first_not_of("#@+$*. ") == std::string::npos,
+              "text: a row of other characters");
+        player = player || lines[i].find_first_of("@+") != std::string::npos;
+    }
+    check(player, "text: a level without the player");
+    check(next_start == reader.LevelStarts.size(), "text: level starts out of order");
+    check(size <= caisson::MaxTextLevelTextSize, "text: level text over its bound");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -102,5 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Reading expected = reference_reading(input);
     check(scanner.LevelCount == expected.levels, "LevelCount differs from the reference");
     check(lines == expected.lines, "level text differs from the reference");
+
+    check_text_reading(input);
     return 0;
 }

@@ -10,7 +10,7 @@
 // Reading a collection from the file system in memory (caisson/memory_files.h).
 namespace caisson {
 
-CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
+CollectionRead ReadCollection(const std::string& path, ReadLimits limits) {
     CollectionRead unreadable;
     if (path.find('\0') != std::string::npos) {
         unreadable.error = EINVAL;
@@ -31,7 +31,7 @@ CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) 
     }
     const std::string& bytes = found.node->bytes;
     std::size_t at = 0;
-    return ReadWithinLimit(bytes.size(), sizeLimit,
+    return ReadWithinLimit(bytes.size(), limits,
                            [&](char* into, std::size_t want) -> std::optional<std::size_t> {
                                const std::size_t got = std::min(want, bytes.size() - at);
                                std::memcpy(into, bytes.data() + at, got);

@@ -28,7 +28,7 @@ class FileDescriptor {
 
 }  // namespace
 
-CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
+CollectionRead ReadCollection(const std::string& path, ReadLimits limits) {
     CollectionRead result;
     // A path with a NUL byte cannot name a file; open would see only its
     // first part.
@@ -49,7 +49,7 @@ CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) 
     }
     const auto reported = static_cast<std::uint64_t>(info.st_size);
     int readError = 0;
-    result = ReadWithinLimit(reported, sizeLimit,
+    result = ReadWithinLimit(reported, limits,
                              [&](char* into, std::size_t want) -> std::optional<std::size_t> {
                                  for (;;) {
                                      const ssize_t got = ::read(file.get(), into, want);

@@ -29,7 +29,7 @@ class FileHandle {
 
 }  // namespace
 
-CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) {
+CollectionRead ReadCollection(const std::string& path, ReadLimits limits) {
     CollectionRead result;
     // A path that is no UTF-8, or holds a NUL byte, names no file.
     const std::optional<std::wstring> name = win32::WidePath(path);
@@ -63,7 +63,7 @@ CollectionRead ReadCollection(const std::string& path, std::uint64_t sizeLimit) 
     const std::uint64_t reported = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     int readError = 0;
     result = ReadWithinLimit(
-        reported, sizeLimit, [&](char* into, std::size_t want) -> std::optional<std::size_t> {
+        reported, limits, [&](char* into, std::size_t want) -> std::optional<std::size_t> {
             DWORD got = 0;
             if (!::ReadFile(file.get(), into, static_cast<DWORD>(want), &got, nullptr)) {
                 readError = lastError();

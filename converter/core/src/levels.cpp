@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "caisson/collection.h"
+#include "caisson/earlier_run.h"
 #include "caisson/scanner.h"
 #include "caisson/split.h"
 #include "caisson/squares.h"
@@ -17,6 +18,23 @@ CollectionSummary SummaryOfRead(const CollectionRead& read) {
     if (read.status == CollectionStatus::Oversize) summary.fit = CollectionFit::Oversize;
     summary.readError = read.error;
     return summary;
+}
+
+ReadLimits RunReadLimits(bool split) {
+    return {split ? MaxSplitCollectionSize : MaxCollectionSize, MaxTextLevelTextSize};
+}
+
+bool IsCollectionFileName(std::string_view name) {
+    if (IsRunFileName(name)) return false;
+    for (const std::string_view extension : CollectionExtensions) {
+        if (name.size() <= extension.size()) continue;
+        const std::string_view end = name.substr(name.size() - extension.size());
+        if (std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            }))
+            return true;
+    }
+    return false;
 }
 
 std::string UnreadableReason(int error) {
@@ -41,6 +59,41 @@ bool AllKnown(std::string_view row) {
     return a && b && c && d;
 }
 
+// Where a reader of either kind tells its progress: the index of each
+// level's "L" line, noted before it is added, and the levels read so far,
+// counted once a level's rows are added.
+struct ReaderProgress {
+    const std::vector<std::size_t>* levelStarts = nullptr;
+    const std::int32_t* levelCount = nullptr;
+};
+
+struct LevelsRead {
+    CollectionKind kind = CollectionKind::Xml;
+    std::int32_t levelCount = 0;
+    bool tooLong = false;  // a text level file's level text passed its bound
+};
+
+// Reads bytes into sink with the reader of their kind.
+template <typename Sink>
+LevelsRead ReadLevels(std::string_view bytes, Sink& sink) {
+    LevelsRead read;
+    read.kind = KindOfCollection(bytes);
+    if (read.kind == CollectionKind::Xml) {
+        LevelScanner scanner(sink);
+        sink.progress = {&scanner.LevelStarts, &scanner.LevelCount};
+        scanner.ScanCollection(bytes);
+        read.levelCount = scanner.LevelCount;
+    } else {
+        TextLevelReader reader(sink);
+        sink.progress = {&reader.LevelStarts, &reader.LevelCount};
+        reader.Read(bytes);
+        read.levelCount = reader.LevelCount;
+        read.tooLong = reader.TooLong;
+    }
+    sink.progress = {};
+    return read;
+}
+
 // Takes the level text's lines as the scanner adds them: their bytes, when
 // kept, into one block; where each level starts; and the characters of the
 // rows that the game does not know. A line is a level's "L" marker when the
@@ -53,7 +106,7 @@ class LevelTextSink final : public TStrings {
         if (keepBytes_) text_.bytes.reserve(room);
     }
 
-    const LevelScanner* scanner = nullptr;
+    ReaderProgress progress;
 
     std::size_t Count() const override { return count_; }
     // The lines are not kept one by one.
@@ -63,7 +116,7 @@ class LevelTextSink final : public TStrings {
         // The line before was a row: the last line alone is not.
         if (pending_.count > 0) Note(pending_);
         pending_ = {};
-        if (scanner->LevelStarts.size() > text_.layout.levelStarts.size()) {
+        if (progress.levelStarts->size() > text_.layout.levelStarts.size()) {
             text_.layout.levelStarts.push_back(text_.layout.size);
         } else if (!AllKnown(line)) {
             const auto unknown = std::find_if_not(line.begin(), line.end(), KnownSquare);
@@ -129,16 +182,31 @@ ScannedLevelText ScanLevelText(std::string_view bytes, bool withParts, bool keep
     // A level text is never longer than its collection but for the "E" line
     // of a collection without levels: room for it, and the bytes are never
     // moved as they grow. Room is zeroed only as the text reaches it, a
-    // little at a time: the rest takes no memory.
+    // little at a time: the rest takes no memory. Counts in a text level
+    // file can make it longer: then it grows.
     LevelTextSink sink(text, keepBytes, bytes.size() + 1 + LineBreak.size());
-    LevelScanner scanner(sink);
-    sink.scanner = &scanner;
-    scanner.ScanCollection(bytes);
+    const LevelsRead read = ReadLevels(bytes, sink);
     CollectionSummary& summary = text.summary;
     summary.size = bytes.size();
-    summary.fit = bytes.size() > MaxCollectionSize ? CollectionFit::Oversize : CollectionFit::Fits;
+    summary.kind = read.kind;
+    if (read.tooLong) {
+        // Never written in any mode: as a file over the read limit.
+        const CollectionKind kind = summary.kind;
+        summary = {};
+        summary.fit = CollectionFit::Oversize;
+        summary.size = bytes.size();
+        summary.kind = kind;
+        std::string().swap(text.bytes);
+        text.layout = {};
+        return text;
+    }
+    // An ".slc" collection is judged by its length, a text level file by
+    // its level text.
+    const bool oversize = read.kind == CollectionKind::Xml ? bytes.size() > MaxCollectionSize
+                                                           : text.layout.size > MaxLevelTextSize;
+    summary.fit = oversize ? CollectionFit::Oversize : CollectionFit::Fits;
     summary.scanned = true;
-    summary.levelCount = scanner.LevelCount;
+    summary.levelCount = read.levelCount;
     summary.levelTextSize = text.layout.size;
     if (keepBytes) text.bytes.resize(text.layout.size);
     if (withParts) summary.parts = SplitLevelText(text.layout);
@@ -156,7 +224,7 @@ CollectionSummary SummariseCollectionFile(const std::string& path) {
 
 namespace {
 
-// Takes the level text's lines into CollectionLevels. The scanner counts a
+// Takes the level text's lines into CollectionLevels. A reader counts a
 // level once it has read it, so while a level is read LevelCount is that
 // level's index: its first line is the "L" marker, the others its rows. The
 // closing "E" comes with LevelCount equal to the number of levels.
@@ -166,13 +234,13 @@ class LevelSink final : public TStrings {
               std::vector<std::size_t>& levelFirstRow, std::vector<std::uint32_t>& columns)
         : text_(text), rowEnd_(rowEnd), levelFirstRow_(levelFirstRow), columns_(columns) {}
 
-    const LevelScanner* scanner = nullptr;
+    ReaderProgress progress;
 
     std::size_t Count() const override { return count_; }
     std::string Get(std::size_t) const override { return {}; }
     void Add(std::string_view line) override {
         ++count_;
-        const auto level = static_cast<std::size_t>(scanner->LevelCount);
+        const auto level = static_cast<std::size_t>(*progress.levelCount);
         if (level + 1 != levelFirstRow_.size()) {
             // The first line while a new level is read (or the final "E").
             levelFirstRow_.push_back(rowEnd_.size());
@@ -204,10 +272,8 @@ class LevelSink final : public TStrings {
 CollectionLevels CollectionLevels::Scan(std::string_view bytes) {
     CollectionLevels levels;
     LevelSink sink(levels.text_, levels.rowEnd_, levels.levelFirstRow_, levels.columns_);
-    LevelScanner scanner(sink);
-    sink.scanner = &scanner;
     levels.levelFirstRow_.clear();
-    scanner.ScanCollection(bytes);
+    ReadLevels(bytes, sink);
     // One entry per "L" (its level's first row) and one for the "E" (the
     // number of rows); columns_ took one for the "E" too.
     if (levels.levelFirstRow_.empty()) levels.levelFirstRow_.push_back(0);

@@ -127,6 +127,10 @@ std::string FitOnlyExplanation(const PlannedEntry& entry, bool split) {
         case EntryOutcome::Oversize:
             if (entry.oversize == OversizeReason::LevelTooLarge)
                 return "A level is too large for a calculator variable: Make skips it.";
+            if (entry.oversize == OversizeReason::LevelTextTooLong)
+                return "Its level text is longer than " +
+                       GroupedNumber(split ? MaxTextLevelTextSize : MaxLevelTextSize) +
+                       " bytes: Make skips it.";
             return "Longer than " +
                    GroupedNumber(split ? MaxSplitCollectionSize : MaxCollectionSize) +
                    " bytes: Make skips it.";
@@ -158,7 +162,8 @@ std::string ListTotalText(const Plan& plan) {
 }
 
 std::string EmptyListHint(const ListWords& words) {
-    return "Open .slc level collections, or drop them or their folder here; then choose " +
+    return "Open level collections (.slc, or text: .txt, .sok, .xsb), drop them or their "
+           "folder here, or paste levels; then choose " +
            words.makeCalculatorFiles + ".";
 }
 

@@ -56,6 +56,13 @@ std::string TooManyLevelTexts(std::size_t count, bool atLeast) {
         LevelTextStem(MaxLevelTexts - 1).c_str());
 }
 
+// Why a collection that is too long is: its own length, or for a text
+// level file read whole, its level text's.
+OversizeReason TooLongReason(const CollectionSummary& s) {
+    return s.kind == CollectionKind::Text ? OversizeReason::LevelTextTooLong
+                                          : OversizeReason::TooLong;
+}
+
 // The entry's fit in the mode, from what the collection holds.
 void Decide(PlannedEntry& entry, bool split) {
     const CollectionSummary& s = entry.summary;
@@ -66,7 +73,7 @@ void Decide(PlannedEntry& entry, bool split) {
     if (!split) {
         if (s.fit == CollectionFit::Oversize) {
             entry.outcome = EntryOutcome::Oversize;
-            entry.oversize = OversizeReason::TooLong;
+            entry.oversize = TooLongReason(s);
             return;
         }
         entry.outcome = EntryOutcome::Converted;
@@ -76,7 +83,7 @@ void Decide(PlannedEntry& entry, bool split) {
     }
     if (!s.scanned) {
         entry.outcome = EntryOutcome::Oversize;
-        entry.oversize = OversizeReason::TooLong;
+        entry.oversize = TooLongReason(s);
     } else if (s.parts.empty()) {
         entry.outcome = EntryOutcome::Oversize;
         entry.oversize = OversizeReason::LevelTooLarge;
@@ -195,23 +202,15 @@ Plan PlanRun(std::vector<CollectionContent> collections, bool split) {
     return plan;
 }
 
-namespace {
-
-std::uint64_t SizeLimit(bool split) {
-    return split ? MaxSplitCollectionSize : MaxCollectionSize;
-}
-
-}  // namespace
-
 CollectionContent ReadForRun(const std::string& path, bool split) {
-    return ContentOfRead(path, ReadCollection(path, SizeLimit(split)), split);
+    return ContentOfRead(path, ReadCollection(path, RunReadLimits(split)), split);
 }
 
 CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes, bool split,
                                  bool keepBytes) {
     std::size_t done = 0;
     CollectionRead read =
-        ReadWithinLimit(bytes.size(), SizeLimit(split), [&](char* into, std::size_t want) {
+        ReadWithinLimit(bytes.size(), RunReadLimits(split), [&](char* into, std::size_t want) {
             const std::size_t got = std::min(want, bytes.size() - done);
             std::copy_n(bytes.data() + done, got, into);
             done += got;

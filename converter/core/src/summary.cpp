@@ -188,7 +188,7 @@ std::size_t SplitWouldConvert(const MakeRecord& made, const CollectionReader& re
         if (entry.outcome == EntryOutcome::Oversize) {
             content =
                 read ? read(entry.path, true)
-                     : ContentOfRead(entry.path, ReadCollection(entry.path, MaxSplitCollectionSize),
+                     : ContentOfRead(entry.path, ReadCollection(entry.path, RunReadLimits(true)),
                                      /*split=*/true, /*keepBytes=*/false);
         } else {
             content.path = entry.path;
@@ -210,6 +210,22 @@ std::optional<std::string> SplitHint(const MakeRecord& made, std::size_t splitWo
     return std::string(splitOption) + " would convert " + which;
 }
 
+std::string OversizeWhy(const PlannedEntry& entry, bool split) {
+    switch (entry.oversize) {
+        case OversizeReason::LevelTooLarge:
+            return "one of its levels alone does not fit a calculator variable (" +
+                   std::to_string(MaxLevelTextSize) + " bytes)";
+        case OversizeReason::LevelTextTooLong:
+            return "its level text is longer than " +
+                   std::to_string(split ? MaxTextLevelTextSize : MaxLevelTextSize) + " bytes";
+        case OversizeReason::None:
+        case OversizeReason::TooLong:
+            break;
+    }
+    return "longer than " + std::to_string(split ? MaxSplitCollectionSize : MaxCollectionSize) +
+           " bytes";
+}
+
 std::vector<std::string> SkippedCollectionLines(const MakeRecord& made) {
     std::vector<std::string> lines;
     for (const PlannedEntry& entry : made.plan.entries) {
@@ -219,14 +235,7 @@ std::vector<std::string> SkippedCollectionLines(const MakeRecord& made) {
             lines.push_back("cannot read " + entry.path + ": " +
                             UnreadableReason(entry.summary.readError));
         } else if (entry.outcome == EntryOutcome::Oversize) {
-            lines.push_back("skipped " + entry.path + ": " +
-                            (entry.oversize == OversizeReason::LevelTooLarge
-                                 ? "one of its levels alone does not fit a calculator variable (" +
-                                       std::to_string(MaxLevelTextSize) + " bytes)"
-                                 : "longer than " +
-                                       std::to_string(made.split() ? MaxSplitCollectionSize
-                                                                   : MaxCollectionSize) +
-                                       " bytes"));
+            lines.push_back("skipped " + entry.path + ": " + OversizeWhy(entry, made.split()));
         }
     }
     return lines;

@@ -205,7 +205,8 @@ TEST(ListTexts, ReadingEmptyAndNoSelection) {
     ListWords words;
     words.makeCalculatorFiles = "Make calculator files";
     EXPECT_EQ(EmptyListHint(words),
-              "Open .slc level collections, or drop them or their folder here; then choose "
+              "Open level collections (.slc, or text: .txt, .sok, .xsb), drop them or their "
+              "folder here, or paste levels; then choose "
               "Make calculator files.");
 }
 

@@ -468,7 +468,7 @@ TEST(MakeFiles, WrapsForTheCalculatorThenMakesTheGroupFile) {
     TempDir dir;
     ::mkdir((dir / "out").c_str(), 0755);
     WriteFile(dir / "a.slc", caisson::testing::NumberedLevels(2));
-    WriteFile(dir / "b.slc", std::string(70000, ' '));
+    WriteFile(dir / "b.slc", "<" + std::string(70000, ' '));
     MakeRequest request;
     request.folder = dir / "out";
     request.entries = {dir / "a.slc", dir / "b.slc", dir / "a.slc"};

@@ -292,6 +292,11 @@ class EntryDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+caisson::PastedCollections& Pasted() {
+    static caisson::PastedCollections pasted;
+    return pasted;
+}
+
 QThreadPool& ReadingPool() {
     static QPointer<QThreadPool> pool;
     if (!pool) pool = new QThreadPool(QCoreApplication::instance());
@@ -520,8 +525,7 @@ void FileListBox::ReadEntry(int row) {
         }
         emit EntryRead(row);
     });
-    reader->setFuture(QtConcurrent::task(&caisson::SummariseCollectionFile)
-                          .withArguments(Path(row))
+    reader->setFuture(QtConcurrent::task([path = Path(row)] { return Pasted().Summarise(path); })
                           .onThreadPool(ReadingPool())
                           .spawn());
 }

@@ -24,6 +24,7 @@
 
 #include "caisson/levels.h"
 #include "caisson/list_texts.h"
+#include "caisson/pasted.h"
 #include "caisson/plan.h"
 
 Q_DECLARE_METATYPE(caisson::CollectionSummary)
@@ -31,6 +32,11 @@ Q_DECLARE_METATYPE(caisson::CollectionSummary)
 class QThreadPool;
 
 namespace levelview {
+
+// The collections pasted into the window, held for its life: an entry whose
+// path is one of their names is read from here (its summary, its levels, a
+// Make), any other from its file. Any thread.
+caisson::PastedCollections& Pasted();
 
 // The threads that read collections and paint large levels for the window,
 // a pool of its own: Qt's raster painting hands parts of large fills to the

@@ -407,13 +407,12 @@ void LevelPicturesPane::ShowCurrentEntry() {
         reader->deleteLater();
         if (!reader->isCanceled()) ShowPreview(reader->result());
     });
-    reader->setFuture(QtConcurrent::task([path] {
-                          return std::make_shared<caisson::CollectionPreview>(
-                              caisson::PreviewCollectionFile(path));
-                      })
-                          .onThreadPool(ReadingPool())
-                          .withPriority(kPreviewPriority)
-                          .spawn());
+    reader->setFuture(
+        QtConcurrent::task(
+            [path] { return std::make_shared<caisson::CollectionPreview>(Pasted().Preview(path)); })
+            .onThreadPool(ReadingPool())
+            .withPriority(kPreviewPriority)
+            .spawn());
 }
 
 void LevelPicturesPane::ShowPreview(const Preview& preview) {

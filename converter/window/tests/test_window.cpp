@@ -1,8 +1,10 @@
 // The main window through its buttons and menu: start-up, Open, drop, Clear,
 // Make on the Files page, the error display, and the About box.
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -32,6 +34,7 @@ class TestWindow : public QObject {
     void dropFolder();
     void dropIsACopy_data();
     void dropIsACopy();
+    void pasteAddsAnEntryUndone();
     void makeCalculatorFilesStandsOut();
     void clearKeepsPages();
     void makeCancelled();
@@ -98,8 +101,8 @@ void TestWindow::startUpState() {
     items.clear();
     for (const QAction* item : Form1->Edit1->actions())
         items << (item->isSeparator() ? "-" : item->text() + " " + item->shortcut().toString());
-    QCOMPARE(items, (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "&Remove Del",
-                                 "Move &up Alt+Up", "Move &down Alt+Down"}));
+    QCOMPARE(items, (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "&Paste Ctrl+V", "-",
+                                 "&Remove Del", "Move &up Alt+Up", "Move &down Alt+Down"}));
     QVERIFY(!Form1->Undo1->isEnabled() && !Form1->Redo1->isEnabled());
     QCOMPARE(Form1->N1->title(), QString("?"));
     QCOMPARE(Form1->N1->actions(), QList<QAction*>{Form1->About1});
@@ -186,7 +189,7 @@ void TestWindow::open() {
     QCOMPARE(Entries(), expected);
     const auto requests = vcl::seam::TakeRequests();
     QCOMPARE(requests.back().kind, vcl::seam::Kind::Open);
-    QCOMPARE(requests.back().filter, QString("Sokoban Files (*.slc)"));
+    QCOMPARE(requests.back().filter, QString("Sokoban Files (*.slc *.txt *.sok *.xsb)"));
 }
 
 void TestWindow::openCancelled() {
@@ -207,8 +210,11 @@ void TestWindow::drop_data() {
     QTest::addColumn<bool>("taken");  // a local file or folder among them
     // clang-format off
     QTest::newRow("collections only, in order") << 0
-        << QByteArray("file:///d/b.slc\r\nfile:///d/notes.txt\r\nhttp://example.org/x.slc\r\nfile:///d/a.SLC\r\n")
+        << QByteArray("file:///d/b.slc\r\nfile:///d/notes.md\r\nhttp://example.org/x.slc\r\nfile:///d/a.SLC\r\nfile:///d/crates00.txt\r\n")
         << QList<QByteArray>{"/d/b.slc", "/d/a.SLC"} << true;
+    QTest::newRow("text level files") << 0
+        << QByteArray("file:///d/set.txt\r\nfile:///d/b.XSB\r\nfile:///d/a.sok\r\n")
+        << QList<QByteArray>{"/d/set.txt", "/d/b.XSB", "/d/a.sok"} << true;
     QTest::newRow("names keep their bytes") << 0
         << QByteArray("file:///d/caf%E9.slc\r\nfile:///d/two%20words.slc\r\n")
         << QList<QByteArray>{"/d/caf\xE9.slc", "/d/two words.slc"} << true;
@@ -216,7 +222,7 @@ void TestWindow::drop_data() {
         << QByteArray("file:///d/1.slc\r\nfile:///d/2.slc\r\n")
         << QList<QByteArray>{"/d/1.slc"} << true;
     QTest::newRow("nothing to take") << 0
-        << QByteArray("file:///d/notes.txt\r\n")
+        << QByteArray("file:///d/notes.md\r\n")
         << QList<QByteArray>{} << true;
     QTest::newRow("nothing local") << 0
         << QByteArray("http://example.org/x.slc\r\n")
@@ -245,7 +251,8 @@ void TestWindow::drop() {
     // A drop that brings nothing says so.
     QCOMPARE(Form1->StatusBar1->currentMessage(),
              taken && added.isEmpty()
-                 ? QString("No .slc collection in what was dropped: nothing added.")
+                 ? QString("No level collection (.slc, .txt, .sok, .xsb) in what was dropped: "
+                           "nothing added.")
                  : QString());
 
     std::vector<std::string> expected = first;
@@ -272,28 +279,82 @@ void DropPaths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-// A folder dropped brings its own ".slc" files, sorted by name, not those of
-// its subfolders; one without any says so.
+// A folder dropped brings its own collections, ".slc" and text level files
+// sorted by name, not those of its subfolders nor a run's level texts; one
+// without any says so.
 void TestWindow::dropFolder() {
     TempFolder dir;
     const std::string folder = Path(dir) + "/levels", empty = Path(dir) + "/empty";
     for (const std::string& f : {folder, folder + "/sub", folder + "/dir.slc", empty})
         std::filesystem::create_directories(f);
-    for (const char* name : {"b.slc", "a.slc", "A2.SLC", "notes.txt", "sub/c.slc"})
+    for (const char* name : {"b.slc", "a.slc", "A2.SLC", "notes.md", "sub/c.slc", "crates00.txt"})
         WriteFile(folder + "/" + name, Collection(1, 1));
-    WriteFile(empty + "/notes.txt", "");
+    WriteFile(folder + "/c.txt", "#@$.#\n");
+    WriteFile(empty + "/notes.md", "");
     WriteFile(Path(dir) + "/z.slc", Collection(1, 1));
 
     DropPaths({Path(dir) + "/z.slc", folder});
-    QCOMPARE(Entries(), (std::vector<std::string>{Path(dir) + "/z.slc", folder + "/A2.SLC",
-                                                  folder + "/a.slc", folder + "/b.slc"}));
+    QCOMPARE(Entries(),
+             (std::vector<std::string>{Path(dir) + "/z.slc", folder + "/A2.SLC", folder + "/a.slc",
+                                       folder + "/b.slc", folder + "/c.txt"}));
     QCOMPARE(Form1->StatusBar1->currentMessage(), QString());
 
     DropPaths({empty});
-    QCOMPARE(Entries().size(), std::size_t{4});
-    QCOMPARE(
-        Form1->StatusBar1->currentMessage(),
-        QString("No .slc collection in %1: nothing added.").arg(QString::fromStdString(empty)));
+    QCOMPARE(Entries().size(), std::size_t{5});
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QString("No level collection (.slc, .txt, .sok, .xsb) in %1: nothing added.")
+                 .arg(QString::fromStdString(empty)));
+}
+
+// Ctrl+V on the Files page adds the clipboard's levels as one entry, named
+// by its note or numbered, which a Make writes as it would a file of them;
+// undo takes it out.
+void TestWindow::pasteAddsAnEntryUndone() {
+    const std::string levels = "Title: one\n#####\n#@$.#\n#####\n\n;two\n#+*#\n";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(levels));
+    // The key is a shortcut of the Files page: it needs the window active.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->ListBox1->setFocus();
+    QTest::keySequence(Form1->ListBox1, QKeySequence::Paste);
+    WaitUntilRead();
+    QCOMPARE(Entries(), std::vector<std::string>{"Pasted levels 1"});
+    const auto* list = static_cast<const levelview::FileListBox*>(Form1->ListBox1);
+    QCOMPARE(list->DisplayPlan().entries.at(0).levels, 2);
+
+    QGuiApplication::clipboard()->setText("Collection: Mine\r\n" + QString::fromStdString(levels));
+    Form1->findChild<QAction*>("Paste1")->trigger();
+    WaitUntilRead();
+    QCOMPARE(Entries(), (std::vector<std::string>{"Pasted levels 1", "Mine"}));
+
+    TempFolder dir;
+    vcl::seam::AnswerFolder(Path(dir));
+    Click("ToolButton6");
+    QCOMPARE(ReadFile(Path(dir) + "/crates01.txt"),
+             std::string("L\r\n#####\r\n#@$.#\r\n#####\r\nL\r\n#+*#\r\nE\r\n"));
+    QCOMPARE(Form1->Memo1->toPlainText().split('\n').value(1),
+             QString::fromStdString(caisson::ReportLine(1, 2, "Mine")));
+
+    Form1->Undo1->trigger();
+    QCOMPARE(Entries(), std::vector<std::string>{"Pasted levels 1"});
+    Form1->Redo1->trigger();
+    WaitUntilRead();
+    QCOMPARE(Entries(), (std::vector<std::string>{"Pasted levels 1", "Mine"}));
+
+    // On the Batch page Ctrl+V is the text's own.
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    Form1->Memo2->setFocus();
+    QTest::keySequence(Form1->Memo2, QKeySequence::Paste);
+    QCOMPARE(Entries().size(), std::size_t{2});
+    QVERIFY(Form1->Memo2->toPlainText().contains("Collection: Mine"));
+
+    // Nothing to paste: nothing added, and the status bar says so.
+    QGuiApplication::clipboard()->setText("  \n");
+    Form1->Paste1->trigger();
+    QCOMPARE(Entries().size(), std::size_t{2});
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QString("The clipboard holds no text: nothing added."));
 }
 
 void TestWindow::dropIsACopy_data() {

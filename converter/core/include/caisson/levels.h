@@ -13,6 +13,7 @@
 #include "caisson/limits.h"
 #include "caisson/split.h"
 #include "caisson/strings.h"
+#include "caisson/text_levels.h"
 
 namespace caisson {
 
@@ -23,16 +24,22 @@ class LevelScanner;
 inline constexpr std::uint64_t PreviewSizeLimit = MaxSplitCollectionSize;
 
 enum class CollectionFit {
-    Fits,        // the run converts it
-    Oversize,    // longer than the run's size limit: the run skips it
+    Fits,  // the run converts it
+    // Outside split mode the run skips it: an ".slc" collection longer than
+    // MaxCollectionSize, or a text level file whose level text is longer
+    // than MaxLevelTextSize. In every mode: longer than the read limit.
+    Oversize,
     Unreadable,  // missing, not a regular file, or a read failed
 };
 
 struct CollectionSummary {
     CollectionFit fit = CollectionFit::Unreadable;
     std::uint64_t size = 0;  // the bytes read; 0 when they were not read
-    // Whether the levels were counted: false for unreadable files and for
-    // files over PreviewSizeLimit.
+    // What the bytes read hold; Xml when none were read.
+    CollectionKind kind = CollectionKind::Xml;
+    // Whether the levels were counted: false for unreadable files, for
+    // files over PreviewSizeLimit and for text level files whose level text
+    // would pass MaxTextLevelTextSize.
     bool scanned = false;
     std::int32_t levelCount = 0;      // the "L" lines of the level text
     std::uint64_t levelTextSize = 0;  // the level text's bytes on disk, CR LF included
@@ -70,12 +77,13 @@ CollectionSummary SummaryOfRead(const CollectionRead& read);
 // Reads the file at path (up to PreviewSizeLimit) and summarises it.
 CollectionSummary SummariseCollectionFile(const std::string& path);
 
-// The levels of one collection as the scanner reads them: level i holds the
+// The levels of one collection as the scanner, or for a text level file the
+// TextLevelReader, reads them: level i holds the
 // lines that follow the level text's i-th "L" line, bytes unchanged. All rows
 // are kept in one block of text.
 class CollectionLevels {
   public:
-    // Scans bytes with the converter's scanner.
+    // Reads bytes with the reader of their kind.
     static CollectionLevels Scan(std::string_view bytes);
 
     std::size_t Count() const { return levelFirstRow_.size() - 1; }

@@ -25,6 +25,13 @@ inline constexpr std::uint64_t MaxCollectionSize = 65536;
 // them data). Split mode cuts level texts to fit it.
 inline constexpr std::size_t MaxLevelTextSize = 65512;
 
+// A text level file is judged by the level text it gives, not by its own
+// length: in every mode it is read up to this size, and its level text is
+// made up to this size too (counts written out, "9999#"), so that a short
+// file cannot take more memory than a long one. 256 parts of 65512 bytes
+// take about 16 MiB: a longer level text could never be written in one run.
+inline constexpr std::uint64_t MaxTextLevelTextSize = std::uint64_t{64} << 20;
+
 // In split mode a collection is read up to this size; a longer one is
 // oversize without a byte read. 256 parts of 65512 bytes take about 16 MiB,
 // so a longer collection could never be written in one run anyway, and the

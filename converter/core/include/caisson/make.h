@@ -71,9 +71,11 @@ struct MakeRequest {
     // and nothing is written. An exception it throws ends the run as an
     // error, before anything is written.
     std::function<bool(const std::vector<std::string>& names)> earlierRun;
-    // Test seams: how a collection is read, and what happens between the
-    // plan and the write.
+    // How a collection is read (ReadForRun when empty): the window reads
+    // its pasted collections from memory (PastedCollections::Reader); tests
+    // put a seam here.
     CollectionReader read;
+    // Test seam: what happens between the plan and the write.
     std::function<void()> afterPlan;
 };
 

@@ -37,6 +37,9 @@ enum class OversizeReason {
     None,
     TooLong,        // longer than the mode's size limit
     LevelTooLarge,  // split mode: one level alone does not fit a calculator variable
+    // A text level file whose level text is longer than MaxLevelTextSize
+    // (outside split mode) or MaxTextLevelTextSize.
+    LevelTextTooLong,
 };
 
 // One listed collection as a run knows it: what it holds and, when it was
@@ -133,9 +136,8 @@ std::optional<std::string> NameClashWarning(const std::vector<std::size_t>& leve
 // The level texts' bytes move from collections into the plan.
 Plan PlanRun(std::vector<CollectionContent> collections, bool split);
 
-// Reads the collection at path once, with the size limit of the mode
-// (MaxCollectionSize, or MaxSplitCollectionSize in split mode), scans it and
-// cuts it as the mode asks.
+// Reads the collection at path once, with the size limits of the mode
+// (RunReadLimits), reads its levels and cuts them as the mode asks.
 CollectionContent ReadForRun(const std::string& path, bool split);
 
 // The same for a collection whose bytes are already in memory (a file a
@@ -145,12 +147,13 @@ CollectionContent ContentOfBytes(const std::string& path, std::string_view bytes
                                  bool keepBytes = true);
 
 // The same for a collection already read (ReadCollection with the mode's
-// limit).
+// limits).
 CollectionContent ContentOfRead(const std::string& path, CollectionRead read, bool split,
                                 bool keepBytes = true);
 
-// How a Make reads one collection; tests put a seam here. It may be called
-// from several threads at once, each call for another collection.
+// How a Make reads one collection (pasted ones from memory; tests put a seam
+// here). It may be called from several threads at once, each call for
+// another collection.
 using CollectionReader = std::function<CollectionContent(const std::string& path, bool split)>;
 
 // Called before each collection is read with the collections read and the

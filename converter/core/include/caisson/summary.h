@@ -60,7 +60,12 @@ std::optional<std::string> SplitHint(const MakeRecord& made, std::size_t splitWo
 // "cannot read sets/missing.slc: No such file or directory",
 // "skipped big.slc: longer than 65536 bytes",
 // "skipped huge.slc: one of its levels alone does not fit a calculator
-// variable (65512 bytes)".
+// variable (65512 bytes)", "skipped levels.txt: its level text is longer
+// than 65512 bytes".
 std::vector<std::string> SkippedCollectionLines(const MakeRecord& made);
+
+// Why an entry planned as oversize is (no full stop): "longer than 65536
+// bytes", "its level text is longer than 65512 bytes", ...
+std::string OversizeWhy(const PlannedEntry& entry, bool split);
 
 }  // namespace caisson
