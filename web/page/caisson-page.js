@@ -24,6 +24,8 @@
   const ZIP_NAME = 'crates.zip';
 
   let caisson = null;       // the module, once loaded
+  let moduleLoaded;         // called with the module once it is loaded
+  const loaded = new Promise((resolve) => { moduleLoaded = resolve; });
   let entries = [];         // {id, name, bytes (Uint8Array or null), summary}, in list order
   let nextId = 1;
   let selected = -1;
@@ -316,9 +318,13 @@
   const fileOf = (entry) => new Promise((resolve) => entry.file(resolve, () => resolve(null)));
 
   const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-  // A folder's collections: .slc and text level files, but not the level
-  // texts of a run (crates00.txt), as in the core's IsCollectionFileName.
-  const isCollection = (name) => /\.(slc|txt|sok|xsb)$/i.test(name) && !/^crates\d{2,3}\.txt$/.test(name);
+  // A folder's collections, as the core tells them (.slc and text level
+  // files, but not the level texts of a run); a folder dropped before the
+  // module is loaded waits for it.
+  const collectionsIn = async (files) => {
+    const module = await loaded;
+    return files.filter((f) => module.isCollectionFileName(f.name));
+  };
 
   // A dropped item's files: a folder's collections sorted by name, a file as
   // it is. Chromium gives handles (getAsFileSystemHandle, which also work in
@@ -331,16 +337,16 @@
       if (h && h.kind === 'directory') {
         const files = [];
         for await (const inside of h.values()) {
-          if (inside.kind === 'file' && isCollection(inside.name)) files.push(inside);
+          if (inside.kind === 'file') files.push(inside);
         }
-        return Promise.all(files.sort(byName).map((f) => f.getFile()));
+        return Promise.all((await collectionsIn(files)).sort(byName).map((f) => f.getFile()));
       }
       if (h && h.kind === 'file') return [await h.getFile()];
     } catch {
       // The entry may still be read.
     }
     if (entry && entry.isDirectory) {
-      const inside = (await readAllEntries(entry.createReader())).filter((e) => e.isFile && isCollection(e.name)).sort(byName);
+      const inside = (await collectionsIn((await readAllEntries(entry.createReader())).filter((e) => e.isFile))).sort(byName);
       const files = (await Promise.all(inside.map(fileOf))).filter((f) => f);
       return files.length || inside.length === 0 ? files : null;
     }
@@ -462,15 +468,17 @@
   // "Collection:" note, or "Pasted levels N"), read and made as a file of
   // those bytes is.
   let pastedCount = 0;
-  function addPasted(text) {
+  async function addPasted(text) {
     if (!text || !text.trim()) {
       setStatus('The clipboard holds no text: nothing added.', true);
       return;
     }
+    const module = await loaded;
     const bytes = new TextEncoder().encode(text);
     const number = pastedCount + 1;
-    const name = caisson ? caisson.pastedName(bytes, number) : `Pasted levels ${number}`;
-    if (name === `Pasted levels ${number}`) pastedCount = number;
+    const name = module.pastedName(bytes, number);
+    // Named by its number, not by a note: the next takes the next number.
+    if (name === module.pastedName(new Uint8Array(0), number)) pastedCount = number;
     addFiles([new File([bytes], name)]);
   }
   document.addEventListener('paste', (event) => {
@@ -969,7 +977,7 @@
       performance.mark('caisson make start');
       const result = await converter.call('make', entries.map(({ id, name }) => ({ id, name })), {
         split: ui.split.checked, calculator: calculator(), group: ui.group.checked, batch: true,
-        folder: shownFolder,
+        folder: shownFolder, levelTexts: ui.extras.checked,
       });
       performance.measure('caisson make', 'caisson make start');
       if (result.refusal) {
@@ -998,6 +1006,9 @@
             ['Delete them for good', 'Keep them', 'Cancel'], 2, 1);
           if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
           if (answer === 0) for (const name of earlier.names) await folder.removeEntry(name);
+          // The summary tells what became of them.
+          made.summary.splice(result.earlierRunAt, 0,
+            ...caisson.earlierRunLines(answer === 1 ? earlier.names : [], answer === 0 ? earlier.names.length : 0));
         }
         const saving = (n) => setStatus(`Saving in ${shownName(shownFolder)}: ${n} of ${files.length} saved…`);
         saving(0);
@@ -1366,6 +1377,7 @@
     }
     window.createCaisson().then(async (module) => {
       caisson = module;
+      moduleLoaded(module);
       formatNumber(0);
       (0).toLocaleString();
       texts = caisson.listTexts();

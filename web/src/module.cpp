@@ -441,6 +441,23 @@ val Summarise(const val& bytes) {
 
 // The name of a pasted collection's bytes: its "Collection:" note, or
 // "Pasted levels number".
+// What became of an earlier run's files, as the summary says it: kept
+// (their names), and how many were deleted for good (a page has no trash).
+val EarlierRunLines(const val& kept, std::size_t deleted) {
+    caisson::EarlierRunOutcome earlier;
+    const auto count = kept["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) earlier.kept.push_back(kept[i].as<std::string>());
+    earlier.removed = deleted;
+    return ArrayOf(caisson::EarlierRunLines(earlier),
+                   [](const std::string& line) { return val(line); });
+}
+
+// Whether a folder's file of this name is a collection: an ".slc" or a
+// text level file, but not a run's level text.
+bool IsCollectionFileName(const std::string& name) {
+    return caisson::IsCollectionFileName(name);
+}
+
 std::string PastedName(const val& bytes, int number) {
     return caisson::PastedName(BytesOf(bytes), number);
 }
@@ -635,10 +652,15 @@ val Make(const val& collections, const val& options) {
     word("folder", words.folder);
     word("splitOption", words.splitOption);
     word("makeCalculatorFiles", words.makeCalculatorFiles);
-    result.set("summary", refused
-                              ? val::null()
-                              : ArrayOf(caisson::MakeSummaryLines(made, splitWouldConvert, words),
-                                        [](const std::string& line) { return val(line); }));
+    // levelTexts: false when the page saves the calculator files alone.
+    if (!options.isUndefined() && !options["levelTexts"].isUndefined())
+        words.levelTextsSaved = options["levelTexts"].as<bool>();
+    const caisson::SummaryLines summary = caisson::MakeSummary(made, splitWouldConvert, words);
+    result.set("summary",
+               refused ? val::null()
+                       : ArrayOf(summary.lines, [](const std::string& line) { return val(line); }));
+    // Where the lines of earlierRunLines() go once the page knows them.
+    result.set("earlierRunAt", summary.earlierRunAt);
     result.set("summaryTellsFailure", caisson::SummaryTellsFailure(made));
 
     result.set("batchFile", val::null());
@@ -829,6 +851,8 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("listTexts", &web::ListTexts);
     emscripten::function("visibleName", &web::VisibleName);
     emscripten::function("pastedName", &web::PastedName);
+    emscripten::function("isCollectionFileName", &web::IsCollectionFileName);
+    emscripten::function("earlierRunLines", &web::EarlierRunLines);
     emscripten::function("runHeadless", &web::Headless);
     emscripten::function("setFileCreationMask", &web::SetFileCreationMask);
     emscripten::class_<web::Levels>("Levels")

@@ -112,7 +112,7 @@ test('planSummaries: the plan from each collection\'s summary, read once, is the
   assert.deepEqual(fromSummaries(true, many), caisson.plan(many, true));
   // The same bytes are one collection listed twice, under any name; each
   // entry carries what the lists say of it.
-  assert.deepEqual(fromSummaries(false).entries.map((e) => e.listedTwice), [false, false, true, false, false, false, true, false]);
+  assert.deepEqual(fromSummaries(false).entries.map((e) => e.listedTwice), [false, false, true, false, false, false, true, false, false, false, false]);
   const [large] = fromSummaries(false).entries;
   assert.equal(large.caption, 'large.slc: 1,052 levels. Oversize: Make skips it. Split large collections (Options) would convert it in 2 parts.');
   assert.equal(large.offer, 'Turn it on');

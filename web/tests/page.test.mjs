@@ -406,10 +406,16 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     const listed = { 'crates07.txt': Buffer.from(collections['small.slc']) };
     await answer('Keep them');
     assert.deepEqual(await picked(), { ...expected, ...listed, 'crates09.89y': Buffer.from('old'), 'notes.txt': Buffer.from('old') });
+    // The summary tells the folder as it is: calculator files alone, the earlier file beside them.
+    const told = await page.evaluate(`[...document.getElementById('summary').children].map((p) => p.textContent)`);
+    assert.match(told[0], /^\d+ calculator files made, /);
+    assert.equal(told[1], '1 file of an earlier run was kept beside them: crates09.89y.');
+    assert.ok(!told.some((line) => line.includes('level text')), told.join('\n'));
 
     // Delete them for good: the earlier file goes, the others stay.
     await answer('Delete them for good');
     assert.deepEqual(await picked(), { ...expected, ...listed, 'notes.txt': Buffer.from('old') });
+    assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /1 file of an earlier run was deleted for good\./);
 
     // A listed collection where a new file would go: refused, nothing written.
     await page.evaluate(`(async () => {
@@ -424,7 +430,7 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     assert.equal(await page.evaluate(`document.getElementById('status').textContent`),
       'crates00.89y in picked holds the collection small.slc: writing would overwrite it. Nothing was written.');
     assert.deepEqual(await picked(), held);
-    assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /written to picked\./);
+    assert.match(await page.evaluate(`document.getElementById('summary').textContent`), /calculator files made/);
   } finally {
     await server.close();
   }
@@ -478,7 +484,7 @@ test('removing an entry selects the one in its place, or the last, and shows its
 test('the caption follows split mode at once, and its Turn it on turns split mode on', async () => {
   await openPage();
   assert.equal(await page.evaluate(`document.getElementById('empty').textContent`),
-    'Open .slc level collections, or drop them or their folder here; then choose Make calculator files.');
+    'Open level collections (.slc, or text: .txt, .sok, .xsb), drop them or their folder here, or paste levels; then choose Make calculator files.');
   await page.chooseFiles('#open-input', chosen(['small.slc', 'large.slc']));
   await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
   await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`);

@@ -115,7 +115,10 @@ std::string CliUsage(const CliProgram& program) {
         if (!row.inUsage || !Offers(program, row)) continue;
         usage += " [";
         usage += row.spelling;
-        if (row.argument) usage += (row.attached ? "=" : " ") + std::string(row.argument);
+        if (row.argument) {
+            usage += row.attached ? "=" : " ";
+            usage += row.argument;
+        }
         usage += "]";
     }
     return usage + " DEST COLLECTION...\n";
@@ -142,7 +145,10 @@ std::string CliHelp(const CliProgram& program) {
         if (!Offers(program, row)) continue;
         std::string head = std::string("  ") + row.spelling;
         if (row.alias) head += std::string(", ") + row.alias;
-        if (row.argument) head += (row.attached ? "=" : " ") + std::string(row.argument);
+        if (row.argument) {
+            head += row.attached ? "=" : " ";
+            head += row.argument;
+        }
         // A head too long for its column stands on a line of its own.
         if (head.size() >= kColumn) {
             help += head + "\n";

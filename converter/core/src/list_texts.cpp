@@ -146,10 +146,12 @@ std::string FitExplanation(const PlannedEntry& entry, bool split) {
     std::string explanation = FitOnlyExplanation(entry, split);
     if (entry.listedTwice) explanation += "\nListed twice: Make converts it each time.";
     const CollectionSummary& s = entry.summary;
-    if (s.unknownCharacters > 0)
-        explanation += "\n" + Counted(s.unknownCharacters, "character", "characters") +
+    if (s.unknownCharacters > 0) {
+        explanation += '\n';
+        explanation += Counted(s.unknownCharacters, "character", "characters") +
                        " the game does not know, the first " + CharacterText(s.firstUnknown) +
                        " in level " + std::to_string(s.firstUnknownLevel) + ".";
+    }
     return explanation;
 }
 

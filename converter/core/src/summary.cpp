@@ -84,24 +84,6 @@ void AddOnce(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-// What became of the files of an earlier run: those kept beside the new
-// ones by name (the first three), and how many were removed and where to.
-void AddEarlierRun(const MakeRecord& made, std::vector<std::string>& lines) {
-    const EarlierRunOutcome& earlier = made.earlierRun;
-    const auto of = [](std::size_t n) {
-        return n == 1 ? std::string("1 file of an earlier run was")
-                      : std::to_string(n) + " files of an earlier run were";
-    };
-    if (!earlier.kept.empty()) {
-        lines.push_back(of(earlier.kept.size()) + " kept beside them: " + Names(earlier.kept) +
-                        ".");
-    }
-    const std::size_t trashed = std::min(earlier.trashed, earlier.removed);
-    if (trashed > 0) lines.push_back(of(trashed) + " moved to the trash.");
-    if (earlier.removed > trashed)
-        lines.push_back(of(earlier.removed - trashed) + " deleted for good.");
-}
-
 // The collections converted that the user may not have meant as they are:
 // those without levels, and those with characters the game does not know.
 void AddEntryNotes(const MakeRecord& made, std::vector<std::string>& lines) {
@@ -241,11 +223,31 @@ std::vector<std::string> SkippedCollectionLines(const MakeRecord& made) {
     return lines;
 }
 
-std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
-                                          const SummaryWords& words) {
+std::vector<std::string> EarlierRunLines(const EarlierRunOutcome& earlier) {
     std::vector<std::string> lines;
-    lines.push_back(Count(made.FileNumbers().size(), "level text", "level texts") + " written to " +
-                    words.folder + ".");
+    const auto of = [](std::size_t n) {
+        return n == 1 ? std::string("1 file of an earlier run was")
+                      : std::to_string(n) + " files of an earlier run were";
+    };
+    if (!earlier.kept.empty()) {
+        lines.push_back(of(earlier.kept.size()) + " kept beside them: " + Names(earlier.kept) +
+                        ".");
+    }
+    const std::size_t trashed = std::min(earlier.trashed, earlier.removed);
+    if (trashed > 0) lines.push_back(of(trashed) + " moved to the trash.");
+    if (earlier.removed > trashed)
+        lines.push_back(of(earlier.removed - trashed) + " deleted for good.");
+    return lines;
+}
+
+SummaryLines MakeSummary(const MakeRecord& made, std::size_t splitWouldConvert,
+                         const SummaryWords& words) {
+    SummaryLines summary;
+    std::vector<std::string>& lines = summary.lines;
+    if (words.levelTextsSaved) {
+        lines.push_back(Count(made.FileNumbers().size(), "level text", "level texts") +
+                        " written to " + words.folder + ".");
+    }
     if (made.wrapped) {
         const std::size_t failed = made.WrapsFailed();
         std::string line = CalculatorFilesLine(made);
@@ -255,7 +257,8 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
         lines.push_back(line + ".");
         AddFailedWraps(made, lines);
     }
-    AddEarlierRun(made, lines);
+    summary.earlierRunAt = lines.size();
+    for (std::string& line : EarlierRunLines(made.earlierRun)) lines.push_back(std::move(line));
     AddEntryNotes(made, lines);
     const std::size_t oversize = made.Count(EntryOutcome::Oversize);
     const std::size_t unreadable = made.Count(EntryOutcome::Unreadable);
@@ -281,7 +284,12 @@ std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t sp
     } else if (!made.wrapped && made.complete && !made.FileNumbers().empty()) {
         lines.push_back(words.makeCalculatorFiles + " also makes the files to upload.");
     }
-    return lines;
+    return summary;
+}
+
+std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
+                                          const SummaryWords& words) {
+    return MakeSummary(made, splitWouldConvert, words).lines;
 }
 
 }  // namespace caisson

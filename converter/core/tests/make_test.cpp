@@ -359,6 +359,23 @@ TEST(MakeSummary, SaysWhatBecameOfTheFilesOfAnEarlierRun) {
                          return line.find(" of an earlier run ") != std::string::npos;
                      });
         EXPECT_EQ(said, c.said);
+
+        // A front end that learns the answer after the run (the web page)
+        // puts the same lines where the summary says.
+        MakeRecord before = made;
+        before.earlierRun = {};
+        const SummaryWords words{"out", "Split", "Make all"};
+        SummaryLines later = MakeSummary(before, 0, words);
+        const Lines earlierLines = EarlierRunLines(made.earlierRun);
+        later.lines.insert(later.lines.begin() + static_cast<std::ptrdiff_t>(later.earlierRunAt),
+                           earlierLines.begin(), earlierLines.end());
+        EXPECT_EQ(later.lines, lines);
+        // Where the level texts are not saved, the summary does not count
+        // them as written.
+        SummaryWords calculatorFilesOnly = words;
+        calculatorFilesOnly.levelTextsSaved = false;
+        EXPECT_EQ(MakeSummaryLines(made, 0, calculatorFilesOnly),
+                  Lines(lines.begin() + 1, lines.end()));
     }
 }
 

@@ -21,6 +21,10 @@ struct SummaryWords {
     std::string folder;               // the folder written to, as the user knows it
     std::string splitOption;          // where split mode is turned on
     std::string makeCalculatorFiles;  // what makes the calculator files too
+    // Whether the level texts are kept where the user finds them (the web
+    // page may save the calculator files alone): if not, the summary does
+    // not count them as written.
+    bool levelTextsSaved = true;
 };
 
 // How many calculator files a Make that ran calcwrap made, the group file
@@ -35,6 +39,21 @@ std::string CalculatorFilesLine(const MakeRecord& made);
 // made.folder (none is shown when they cannot be read).
 std::vector<std::string> MakeSummaryLines(const MakeRecord& made, std::size_t splitWouldConvert,
                                           const SummaryWords& words);
+
+// The same lines, and where among them the lines of what became of an
+// earlier run's files stand (EarlierRunLines), for a front end that learns
+// it only after the run (the web page asks once the files are made).
+struct SummaryLines {
+    std::vector<std::string> lines;
+    std::size_t earlierRunAt = 0;
+};
+SummaryLines MakeSummary(const MakeRecord& made, std::size_t splitWouldConvert,
+                         const SummaryWords& words);
+
+// What became of an earlier run's files: those kept beside the new ones (the
+// first three by name), how many went to the trash and how many were
+// deleted for good.
+std::vector<std::string> EarlierRunLines(const EarlierRunOutcome& earlier);
 
 // Whether the run failed somewhere: an error ended it or a calculator file
 // was not made.
