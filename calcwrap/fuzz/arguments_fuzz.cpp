@@ -304,7 +304,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string out_text = out.close();
     const std::string err_text = err.close();
 
-    const bool group = std::find(arguments.begin(), arguments.end(), "--group") != arguments.end();
+    // With too few arguments for either form, calcwrap prints its first usage.
+    const bool group = arguments.size() >= 3 &&
+                       std::find(arguments.begin(), arguments.end(), "--group") != arguments.end();
     check(status == 0 || status == 1, "exit status is neither 0 nor 1");
     check(out_text.empty() || out_text == (group ? group_usage_text() : usage_text()),
           "standard output is not the usage text");

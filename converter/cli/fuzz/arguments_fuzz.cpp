@@ -183,6 +183,8 @@ struct Reading {
     std::vector<std::string> collections;
     std::optional<std::string> batch;
     bool clean = false;
+    const caisson::Calculator* calculator = &caisson::TI89;
+    std::optional<std::string> group;
 };
 
 Reading read_command_line(const std::vector<std::string>& arguments) {
@@ -205,6 +207,17 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
             reading.batch = arguments[++i];
         } else if (a == "--clean") {
             reading.clean = true;
+        } else if (a == "--92") {
+            reading.calculator = &caisson::TI92Plus;
+        } else if (a.starts_with("--calculator=")) {
+            reading.calculator = caisson::CalculatorNamed(
+                std::string_view(a).substr(std::string_view("--calculator=").size()));
+            if (!reading.calculator) {
+                reading.kind = Reading::Usage;
+                return reading;
+            }
+        } else if (a == "--group" && i + 1 < arguments.size()) {
+            reading.group = arguments[++i];
         } else if (a == "--split") {
             // Judges collections by their level text; none of the folder's
             // collections needs more than one, so the numbers stay the same.
@@ -219,6 +232,14 @@ Reading read_command_line(const std::vector<std::string>& arguments) {
     }
     const memory::Lookup dest = memory::Find(operands[0]);
     if (dest.error != 0 || !dest.node || dest.node->kind != memory::Kind::Folder) {
+        reading.kind = Reading::Usage;
+        return reading;
+    }
+    // The group file is calcwrap's: only the batch file's line makes it here,
+    // and its name must make a variable's name.
+    if (reading.group &&
+        (!reading.batch ||
+         !caisson::GroupStemProblem(*reading.group, *reading.calculator).empty())) {
         reading.kind = Reading::Usage;
         return reading;
     }
@@ -247,8 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::ostringstream out, err;
     const int status = caisson::RunCli(arguments, out, err);
     const std::string out_text = out.str(), err_text = err.str();
-    const std::string usage =
-        "usage: caisson-cli [-b BATCHFILE] [--split] [--wrap] [--clean] [--] DEST COLLECTION...\n";
+    const std::string usage = caisson::CliUsage(caisson::CliProgram{});
     const Changes changes = changes_since_baseline();
 
     if (reading.kind == Reading::Usage) {
