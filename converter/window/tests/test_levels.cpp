@@ -7,11 +7,9 @@
 #include <QDir>
 #include <QImage>
 #include <QListView>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QThreadPool>
-#include <climits>
 #include <filesystem>
 #include <latch>
 #include <optional>
@@ -21,6 +19,7 @@
 #include "levelview/FileListBox.h"
 #include "levelview/LevelPainter.h"
 #include "levelview/LevelPictures.h"
+#include "painted.h"
 
 using namespace fixture;
 using levelview::FileListBox;
@@ -89,78 +88,11 @@ QString Details(int row) {
     return List()->model()->index(row, 0).data(FileListBox::DetailsRole).toString();
 }
 
-// A paint device that keeps the texts painted on it, in order, and draws
-// nothing.
-class TextRecorder : public QPaintDevice {
-  public:
-    QStringList texts;
-    QPaintEngine* paintEngine() const override { return &engine_; }
-
-  protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-            case PdmHeight:
-                return 2000;
-            case PdmWidthMM:
-            case PdmHeightMM:
-                return 500;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDepth:
-                return 32;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-        }
-        return QPaintDevice::metric(metric);
-    }
-
-  private:
-    class Engine : public QPaintEngine {
-      public:
-        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), texts_(texts) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawRects(const QRectF*, int) override {}
-        void drawLines(const QLineF*, int) override {}
-        void drawEllipse(const QRectF&) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawPoints(const QPointF*, int) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawImage(const QRectF&, const QImage&, const QRectF&,
-                       Qt::ImageConversionFlags) override {}
-        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts_ << item.text(); }
-        Type type() const override { return User; }
-
-      private:
-        QStringList& texts_;
-    };
-    mutable Engine engine_{texts};
-};
-
 // The texts view paints for the item in row, in their order.
 QStringList PaintedTexts(QAbstractItemView* view, int row) {
-    const QModelIndex index = view->model()->index(row, 0);
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.widget = view;
-    option.font = view->font();
-    option.rect = QRect(QPoint(0, 0), view->visualRect(index).size());
-    TextRecorder recorder;
-    QPainter painter(&recorder);
-    view->itemDelegate()->paint(&painter, option, index);
-    painter.end();
-    return recorder.texts;
+    QStringList texts;
+    for (const painted::Text& text : painted::ItemTexts(view, row)) texts << text.text;
+    return texts;
 }
 
 // The texts the Files list paints for the entry in row, in their order.
