@@ -66,6 +66,36 @@ struct GroupInput {
     std::vector<std::uint8_t> data;
 };
 
+// Reads the opened file infile whole into data: refused, with the message
+// printed, when it is not a regular file, cannot be read, or reports or
+// yields more than a variable holds (a huge file is never loaded: one byte
+// past the limit is enough to refuse it).
+bool read_whole_input(InputFile& file, const char* infile, std::vector<std::uint8_t>& data,
+                      std::FILE* err) {
+    const std::optional<std::uint64_t> length = file.regular_length();
+    if (!length) {
+        std::fprintf(err, "ERROR: inputfile %s is not a regular file\n", infile);
+        return false;
+    }
+    if (!user_data_length_ok(*length, err)) return false;
+    constexpr std::size_t READ_LIMIT = std::size_t{MAX_USER_DATA_SIZE} + 1;
+    try {
+        data.resize(READ_LIMIT);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "ERROR: cannot allocate memory (%" PRId64 " bytes)\n",
+                     static_cast<std::int64_t>(READ_LIMIT));
+        return false;
+    }
+    const std::optional<std::size_t> yielded = file.read_up_to(data.data(), data.size());
+    if (!yielded) {
+        std::fprintf(err, "ERROR: cannot read inputfile %s\n", infile);
+        return false;
+    }
+    if (!user_data_length_ok(*yielded, err)) return false;
+    data.resize(*yielded);
+    return true;
+}
+
 // Reads `input.infile` whole as the single-variable run does; false, with
 // the message printed, when it cannot be or is too long.
 bool read_group_input(GroupInput& input, std::FILE* err) {
@@ -74,29 +104,7 @@ bool read_group_input(GroupInput& input, std::FILE* err) {
         std::fprintf(err, "ERROR: cannot open inputfile %s\n", input.infile);
         return false;
     }
-    const std::optional<std::uint64_t> length = file.regular_length();
-    if (!length) {
-        std::fprintf(err, "ERROR: inputfile %s is not a regular file\n", input.infile);
-        return false;
-    }
-    if (!user_data_length_ok(*length, err)) return false;
-    constexpr std::size_t READ_LIMIT = std::size_t{MAX_USER_DATA_SIZE} + 1;
-    try {
-        input.data.resize(READ_LIMIT);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(err, "ERROR: cannot allocate memory (%" PRId64 " bytes)\n",
-                     static_cast<std::int64_t>(READ_LIMIT));
-        return false;
-    }
-    const std::optional<std::size_t> yielded =
-        file.read_up_to(input.data.data(), input.data.size());
-    if (!yielded) {
-        std::fprintf(err, "ERROR: cannot read inputfile %s\n", input.infile);
-        return false;
-    }
-    if (!user_data_length_ok(*yielded, err)) return false;
-    input.data.resize(*yielded);
-    return true;
+    return read_whole_input(file, input.infile, input.data, err);
 }
 
 // calcwrap <-89 | -92> --group <name> <extension> <infile> <varname>...:
@@ -270,32 +278,8 @@ int run_calcwrap(int argc, const char* const* argv, std::FILE* out, std::FILE* e
         return EXIT_FAILED;
     }
 
-    const std::optional<std::uint64_t> length = input.regular_length();
-    if (!length) {
-        std::fprintf(err, "ERROR: inputfile %s is not a regular file\n", slots.infile);
-        return EXIT_FAILED;
-    }
-    // Refused before anything is read: a huge file is never loaded.
-    if (!user_data_length_ok(*length, err)) return EXIT_FAILED;
-
-    // The payload is what the input yields, not what it reports; one byte
-    // past the limit is enough to refuse it.
-    constexpr std::size_t READ_LIMIT = std::size_t{MAX_USER_DATA_SIZE} + 1;
     std::vector<std::uint8_t> data;
-    try {
-        data.resize(READ_LIMIT);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(err, "ERROR: cannot allocate memory (%" PRId64 " bytes)\n",
-                     static_cast<std::int64_t>(READ_LIMIT));
-        return EXIT_FAILED;
-    }
-    const std::optional<std::size_t> yielded = input.read_up_to(data.data(), data.size());
-    if (!yielded) {
-        std::fprintf(err, "ERROR: cannot read inputfile %s\n", slots.infile);
-        return EXIT_FAILED;
-    }
-    if (!user_data_length_ok(*yielded, err)) return EXIT_FAILED;
-    data.resize(*yielded);
+    if (!read_whole_input(input, slots.infile, data, err)) return EXIT_FAILED;
     input.close();
 
     std::uint32_t image_size = 0;
