@@ -292,6 +292,17 @@ Lines BoundedScan(std::string_view text, std::int32_t* levelCount) {
     return lines;
 }
 
+// The scanner's level text and level count for text are those of the plain
+// searches.
+void ScansAsBounded(const std::string& text) {
+    std::int32_t expected = 0;
+    TStringList lines;
+    LevelScanner scanner(lines);
+    scanner.ScanCollection(text);
+    ASSERT_EQ(lines.lines(), BoundedScan(text, &expected)) << text;
+    ASSERT_EQ(scanner.LevelCount, expected) << text;
+}
+
 // Collections strewn with tags, tags cut short and the bytes by which tags
 // are sought, at every distance from one another (the searches look at the
 // first bytes after a position apart from the rest): the scanner finds what
@@ -318,12 +329,7 @@ TEST(Scanner, FindsWhatPlainSearchesFindWithinTheSameBounds) {
             text += piece;
         }
         if (pick(0, 1) == 0) text += "</LevelCollection>";
-        std::int32_t expected = 0;
-        TStringList lines;
-        LevelScanner scanner(lines);
-        scanner.ScanCollection(text);
-        ASSERT_EQ(lines.lines(), BoundedScan(text, &expected)) << text;
-        ASSERT_EQ(scanner.LevelCount, expected) << text;
+        ASSERT_NO_FATAL_FAILURE(ScansAsBounded(text));
     }
     // Each search's bound followed at once by the tag sought, the bound at
     // every distance from where the search starts.
@@ -338,12 +344,7 @@ TEST(Scanner, FindsWhatPlainSearchesFindWithinTheSameBounds) {
             "<LevelCollection><Level Id=\"1\">" + blanks + "</LevelCollection></Level>",
         };
         for (const std::string& text : texts) {
-            std::int32_t expected = 0;
-            TStringList lines;
-            LevelScanner scanner(lines);
-            scanner.ScanCollection(text);
-            ASSERT_EQ(lines.lines(), BoundedScan(text, &expected)) << text;
-            ASSERT_EQ(scanner.LevelCount, expected) << text;
+            ASSERT_NO_FATAL_FAILURE(ScansAsBounded(text));
         }
     }
 }
