@@ -1379,7 +1379,6 @@
       caisson = module;
       moduleLoaded(module);
       formatNumber(0);
-      (0).toLocaleString();
       texts = caisson.listTexts();
       ui.empty.textContent = texts.emptyHint;
       performance.mark('caisson ready');
