@@ -16,13 +16,17 @@ namespace caisson {
 namespace {
 
 constexpr std::string_view kExtensions[] = {".txt", TI89.extension, TI92Plus.extension};
+// The group file that a run makes when no other name is asked for.
+constexpr std::string_view kGroupExtensions[] = {TI89.groupExtension, TI92Plus.groupExtension};
 
 bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The file number of a run's name; IsRunFileName(name) must hold.
+// The file number of a run's name, IsRunFileName(name) must hold; a group
+// file comes after every numbered file.
 std::size_t NumberOf(std::string_view name) {
+    if (!IsAsciiDigit(name[FileNamePrefix.size()])) return static_cast<std::size_t>(-1);
     std::size_t number = 0;
     for (std::size_t i = FileNamePrefix.size(); IsAsciiDigit(name[i]); ++i)
         number = number * 10 + static_cast<std::size_t>(name[i] - '0');
@@ -38,6 +42,10 @@ bool ByNumberThenName(const std::string& a, const std::string& b) {
 
 bool IsRunFileName(std::string_view name) {
     if (name.substr(0, FileNamePrefix.size()) != FileNamePrefix) return false;
+    const std::string_view rest = name.substr(FileNamePrefix.size());
+    if (std::find(std::begin(kGroupExtensions), std::end(kGroupExtensions), rest) !=
+        std::end(kGroupExtensions))
+        return true;
     std::size_t digits = 0;
     while (FileNamePrefix.size() + digits < name.size() &&
            IsAsciiDigit(name[FileNamePrefix.size() + digits]))

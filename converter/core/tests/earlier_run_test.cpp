@@ -44,6 +44,12 @@ TEST(EarlierRun, RunFileNames) {
         {"crates00.92p", false},
         {"crates00", false},
         {"crates.txt", false},
+        {"crates.89g", true},
+        {"crates.9xg", true},
+        {"crates.89G", false},
+        {"crates00.89g", false},
+        {"levels.89g", false},
+        {"crates.89g.bak", false},
         {"xcrates00.txt", false},
         {"crates00.txt~", false},
         {"crates0a.txt", false},
@@ -75,10 +81,11 @@ class EarlierRunFolder : public ::testing::Test {
   protected:
     TempDir dir;
     const Names stale = {"crates01.txt", "crates01.89y", "crates02.9xy", "crates38.89y",
-                         "crates100.txt"};
+                         "crates100.txt", "crates.89g"};
     const Names planned = {"crates00.txt", "crates00.89y"};
     const Names others = {"crates1.txt",  "crates00.txt.bak", "Crates00.89y", "crates0000.txt",
-                          "crates00.TXT", "notes.txt",        "crates.bat"};
+                          "crates00.TXT", "notes.txt",        "crates.bat",
+                          "levels.89g"};
 
     void SetUp() override {
         for (const Names* names : {&stale, &planned, &others})
@@ -91,9 +98,9 @@ class EarlierRunFolder : public ::testing::Test {
 };
 
 TEST_F(EarlierRunFolder, ListsOnlyRegularFilesOfARunsNamesThatThisRunDoesNotWrite) {
-    EXPECT_EQ(
-        EarlierRunFiles(dir.path(), planned, {}),
-        (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
+    EXPECT_EQ(EarlierRunFiles(dir.path(), planned, {}),
+              (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y",
+                     "crates100.txt", "crates.89g"}));
     EXPECT_EQ(EarlierRunFiles(dir / "missing", planned, {}), Names{});
 }
 
@@ -104,11 +111,11 @@ TEST_F(EarlierRunFolder, NamesAloneFollowTheSameRule) {
     Names names = others;
     names.insert(names.end(), stale.rbegin(), stale.rend());
     names.insert(names.begin(), planned.begin(), planned.end());
-    EXPECT_EQ(
-        EarlierRunNames(names, planned),
-        (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y", "crates100.txt"}));
+    EXPECT_EQ(EarlierRunNames(names, planned),
+              (Names{"crates01.89y", "crates01.txt", "crates02.9xy", "crates38.89y",
+                     "crates100.txt", "crates.89g"}));
     EXPECT_EQ(EarlierRunNames(names, planned, {"crates01.txt", "notes.txt", "crates38.89y"}),
-              (Names{"crates01.89y", "crates02.9xy", "crates100.txt"}));
+              (Names{"crates01.89y", "crates02.9xy", "crates100.txt", "crates.89g"}));
     EXPECT_EQ(EarlierRunNames(names, names), Names{});
 }
 
@@ -128,7 +135,7 @@ TEST_F(EarlierRunFolder, RemovingTouchesNothingElse) {
     for (const std::string& name : stale) expected.erase(name);
     EXPECT_EQ(FolderNames(dir.path()), expected);
     EXPECT_EQ(deleted, (Names{dir / "crates01.89y", dir / "crates01.txt", dir / "crates02.9xy",
-                              dir / "crates38.89y", dir / "crates100.txt"}));
+                              dir / "crates38.89y", dir / "crates100.txt", dir / "crates.89g"}));
     EXPECT_TRUE(EarlierRunFiles(dir.path(), planned, {}).empty());
 }
 

@@ -527,6 +527,24 @@ TEST(MakeFiles, WrapsForTheCalculatorThenMakesTheGroupFile) {
               "calcwrap -92 DAT crates00.txt crates00\r\ncalcwrap -92 DAT crates02.txt crates02\r\n"
               "calcwrap -92 --group all DAT crates00.txt crates00 crates02.txt crates02\r\n");
 
+    // The group file of an earlier run is one of its files, unless this run
+    // makes it again.
+    request.group = "crates";
+    request.calculator = TI89;
+    request.progress = {};
+    WriteFile(dir / "out/crates.89g", "old");
+    WriteFile(dir / "out/crates.9xg", "old");
+    std::vector<std::string> asked;
+    request.earlierRun = [&asked](const std::vector<std::string>& names) {
+        asked = names;
+        return true;
+    };
+    MakeFiles(request, report);
+    EXPECT_EQ(asked, std::vector<std::string>{"crates.9xg"});
+    request.earlierRun = {};
+    request.group = "all";
+    request.calculator = TI92Plus;
+
     // A cancel before the group leaves it unmade.
     jobs.clear();
     request.progress = [](MakeStep step, std::size_t done, std::size_t) {

@@ -1,6 +1,7 @@
 #pragma once
-// Files of an earlier run: level texts and calculator files in a run's folder
-// (cratesNN.txt, cratesNN.89y, cratesNN.9xy) that this run does not write.
+// Files of an earlier run: level texts, calculator files and the group file
+// in a run's folder (cratesNN.txt, cratesNN.89y, cratesNN.9xy, crates.89g,
+// crates.9xg) that this run does not write.
 // Left beside the new files they read as part of the run, and a user who
 // uploads the folder gets stale and duplicate levels. The front ends ask or
 // warn; the core finds them and, when asked, removes them. Nothing else in
@@ -18,7 +19,8 @@
 namespace caisson {
 
 // Whether name is one a run gives its files: "crates", two or three ASCII
-// digits, then ".txt", ".89y" or ".9xy", exactly (case-sensitive).
+// digits, then ".txt", ".89y" or ".9xy", exactly (case-sensitive); or the
+// group file a run names by default, "crates.89g" or "crates.9xg".
 bool IsRunFileName(std::string_view name);
 
 // The names of the files a plan writes in its folder: its level texts and,
@@ -28,7 +30,7 @@ std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles
 
 // Of names (the files of a folder), those with a run's names (IsRunFileName)
 // that are neither among planned nor among excluded, ordered by file number,
-// then name: the files of an earlier run, for a front end that knows the
+// then name, the group files last: the files of an earlier run, for a front end that knows the
 // folder's names and which of them are listed collections.
 std::vector<std::string> EarlierRunNames(std::vector<std::string> names,
                                          const std::vector<std::string>& planned,
