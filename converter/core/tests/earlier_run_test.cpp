@@ -80,12 +80,11 @@ TEST(EarlierRun, PlannedNamesAreTheLevelTextsAndWithCalcwrapTheirCalculatorFiles
 class EarlierRunFolder : public ::testing::Test {
   protected:
     TempDir dir;
-    const Names stale = {"crates01.txt", "crates01.89y", "crates02.9xy", "crates38.89y",
-                         "crates100.txt", "crates.89g"};
+    const Names stale = {"crates01.txt", "crates01.89y",  "crates02.9xy",
+                         "crates38.89y", "crates100.txt", "crates.89g"};
     const Names planned = {"crates00.txt", "crates00.89y"};
     const Names others = {"crates1.txt",  "crates00.txt.bak", "Crates00.89y", "crates0000.txt",
-                          "crates00.TXT", "notes.txt",        "crates.bat",
-                          "levels.89g"};
+                          "crates00.TXT", "notes.txt",        "crates.bat",   "levels.89g"};
 
     void SetUp() override {
         for (const Names* names : {&stale, &planned, &others})
