@@ -1,6 +1,7 @@
 #include "caisson/list_texts.h"
 
 #include <string>
+#include <vector>
 
 #include "caisson/limits.h"
 #include "caisson/sysutils.h"
@@ -84,19 +85,31 @@ FitTone ToneOf(const PlannedEntry& entry) {
     return FitTone::Bad;
 }
 
-std::string HoldsText(const CollectionSummary& summary) {
+std::vector<std::string> HoldsValues(const CollectionSummary& summary) {
     if (summary.fit == CollectionFit::Unreadable) return {};
-    if (!summary.scanned) return "over " + SizeText(PreviewSizeLimit);
+    if (!summary.scanned) return {"over " + SizeText(PreviewSizeLimit)};
     // An entry without levels says so in its fit.
-    if (summary.levelCount == 0) return SizeText(summary.size);
-    return Counted(static_cast<std::uint64_t>(summary.levelCount), "level", "levels") +
-           std::string(kSeparator) + SizeText(summary.size);
+    if (summary.levelCount == 0) return {SizeText(summary.size)};
+    return {Counted(static_cast<std::uint64_t>(summary.levelCount), "level", "levels"),
+            SizeText(summary.size)};
+}
+
+std::string HoldsText(const CollectionSummary& summary) {
+    std::string holds;
+    for (const std::string& value : HoldsValues(summary)) AddPart(holds, value);
+    return holds;
+}
+
+std::vector<std::string> NotesValues(const PlannedEntry& entry) {
+    std::vector<std::string> notes;
+    if (entry.listedTwice) notes.emplace_back("listed twice");
+    if (entry.summary.unknownCharacters > 0) notes.emplace_back("unknown characters");
+    return notes;
 }
 
 std::string NotesText(const PlannedEntry& entry) {
     std::string notes;
-    if (entry.listedTwice) AddPart(notes, "listed twice");
-    if (entry.summary.unknownCharacters > 0) AddPart(notes, "unknown characters");
+    for (const std::string& note : NotesValues(entry)) AddPart(notes, note);
     return notes;
 }
 

@@ -165,6 +165,15 @@ TEST(ListTexts, EveryKindOfEntryInBothModes) {
         const Plan plan = PlanRun(std::move(contents), c.split);
         const PlannedEntry& entry = plan.entries.front();
         EXPECT_EQ(DetailsText(entry), c.details);
+        // A front end that shows only the values that fit whole shows the
+        // same ones, one by one.
+        std::string valueByValue = FitText(entry);
+        for (const auto& values : {HoldsValues(entry.summary), NotesValues(entry)})
+            for (const std::string& value : values) {
+                EXPECT_EQ(value.find(" · "), std::string::npos) << value;
+                valueByValue += " · " + value;
+            }
+        EXPECT_EQ(valueByValue, c.details);
         const std::string fit = FitText(entry);
         EXPECT_EQ(ToneOf(entry), fit.rfind("fits", 0) == 0 ? FitTone::Fits
                                  : fit == "unreadable"     ? FitTone::Bad

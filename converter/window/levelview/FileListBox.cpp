@@ -27,12 +27,6 @@ namespace {
 QString ShownFitText(const caisson::PlannedEntry& entry) {
     return QString::fromStdString(caisson::FitText(entry));
 }
-QString ShownHoldsText(const caisson::PlannedEntry& entry) {
-    return QString::fromStdString(caisson::HoldsText(entry.summary));
-}
-QString ShownNotesText(const caisson::PlannedEntry& entry) {
-    return QString::fromStdString(caisson::NotesText(entry));
-}
 QString ShownNumbersText(const caisson::PlannedEntry& entry) {
     return QString::fromStdString(caisson::NumbersText(entry));
 }
@@ -100,12 +94,10 @@ std::vector<DetailsPiece> DetailsPieces(const caisson::PlannedEntry& entry, cons
     const QString separator = QStringLiteral("  ·  ");
     std::vector<DetailsPiece> kept{{DetailsPiece::Fit, ShownFitText(entry)}};
     std::vector<DetailsPiece> optional;  // in the order they are dropped, last first
-    for (const QString& value :
-         ShownHoldsText(entry).split(QStringLiteral(" · "), Qt::SkipEmptyParts))
-        optional.push_back({DetailsPiece::Holds, separator + value});
-    for (const QString& note :
-         ShownNotesText(entry).split(QStringLiteral(" · "), Qt::SkipEmptyParts))
-        optional.push_back({DetailsPiece::Note, separator + note});
+    for (const std::string& value : caisson::HoldsValues(entry.summary))
+        optional.push_back({DetailsPiece::Holds, separator + QString::fromStdString(value)});
+    for (const std::string& note : caisson::NotesValues(entry))
+        optional.push_back({DetailsPiece::Note, separator + QString::fromStdString(note)});
 
     QFont bold = font;
     bold.setBold(true);
@@ -256,9 +248,12 @@ class EntryDelegate : public QStyledItemDelegate {
                                           vcl::DisplayText(caisson::ExtractFileName(path))));
             if (const caisson::PlannedEntry* entry = list.PlannedEntryAt(row)) {
                 int details = boldMetrics.horizontalAdvance(ShownFitText(*entry));
-                for (const QString& part : {ShownHoldsText(*entry), ShownNotesText(*entry)})
-                    if (!part.isEmpty())
-                        details += metrics.horizontalAdvance(QStringLiteral("  ·  ") + part);
+                std::vector<std::string> values = caisson::HoldsValues(entry->summary);
+                for (std::string& note : caisson::NotesValues(*entry))
+                    values.push_back(std::move(note));
+                for (const std::string& value : values)
+                    details += metrics.horizontalAdvance(QStringLiteral("  ·  ") +
+                                                         QString::fromStdString(value));
                 widest = std::max(widest, details);
             }
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caisson/levels.h"
 #include "caisson/plan.h"
@@ -44,10 +45,15 @@ FitTone ToneOf(const PlannedEntry& entry);
 // holds no levels, "over 64.0 MB" when it is too large to be counted, empty
 // when it cannot be read.
 std::string HoldsText(const CollectionSummary& summary);
+// Its values one by one ("12 levels", "3.7 KB"), for a front end that shows
+// only those that fit whole.
+std::vector<std::string> HoldsValues(const CollectionSummary& summary);
 
 // What the user may not have meant: "listed twice", "unknown characters",
 // joined by " · "; empty when nothing.
 std::string NotesText(const PlannedEntry& entry);
+// The notes one by one.
+std::vector<std::string> NotesValues(const PlannedEntry& entry);
 
 // The fit, what it holds and the notes, joined by " · ": the entry's line of
 // details.
