@@ -379,6 +379,25 @@ TEST(MakeSummary, SaysWhatBecameOfTheFilesOfAnEarlierRun) {
     }
 }
 
+// The record of a Make that wrapped one calculator file of each of sizes
+// into folder, the last one failed when lastFailed; a size of 0 is a file
+// made but not in the folder.
+MakeRecord WrappedRecord(const std::string& folder, const std::vector<std::size_t>& sizes,
+                         bool lastFailed = false, const Calculator& calculator = TI89) {
+    MakeRecord made;
+    made.folder = folder;
+    made.wrapped = true;
+    made.calculator = calculator;
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+        const bool failed = lastFailed && n + 1 == sizes.size();
+        made.wraps.push_back({n, WrapOutcome{!failed, "calcwrap said no", false, false}});
+        if (sizes[n] > 0)
+            WriteFile(JoinPath(folder, CalculatorFileName(n, calculator.extension)),
+                      std::string(sizes[n], 'x'));
+    }
+    return made;
+}
+
 // The line of the calculator files made gives their size together, read in
 // the folder: none when they cannot be read there.
 TEST(MakeSummary, GivesTheSizeOfTheCalculatorFiles) {
@@ -405,18 +424,7 @@ TEST(MakeSummary, GivesTheSizeOfTheCalculatorFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        MakeRecord made;
-        made.folder = dir.path();
-        made.wrapped = true;
-        for (std::size_t n = 0; n < c.sizes.size(); ++n) {
-            CalculatorFile file;
-            file.fileNumber = n;
-            file.outcome.ok = !(c.lastFailed && n + 1 == c.sizes.size());
-            file.outcome.message = "calcwrap said no";
-            made.wraps.push_back(file);
-            if (c.sizes[n] > 0)
-                WriteFile(dir / CalculatorFileName(n), std::string(c.sizes[n], 'x'));
-        }
+        const MakeRecord made = WrappedRecord(dir.path(), c.sizes, c.lastFailed);
         const Lines lines = MakeSummaryLines(made, 0, SummaryWords{"out", "Split", "Make all"});
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[1], c.line);
@@ -455,18 +463,9 @@ TEST(MakeSummary, TheGroupFileCountsAmongTheCalculatorFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        MakeRecord made;
-        made.folder = dir.path();
-        made.wrapped = true;
+        MakeRecord made = WrappedRecord(dir.path(), {1024, 1536}, false, c.calculator);
         made.complete = true;
-        made.calculator = c.calculator;
         made.groupStem = "all";
-        const std::size_t sizes[] = {1024, 1536};
-        for (std::size_t n = 0; n < 2; ++n) {
-            made.wraps.push_back({n, WrapOutcome{true, "made", false, false}});
-            WriteFile(dir / CalculatorFileName(n, c.calculator.extension),
-                      std::string(sizes[n], 'x'));
-        }
         made.group = WrapOutcome{c.groupMade, "ERROR: no room\ncalcwrap said so", false, false};
         WriteFile(dir / made.GroupFileName(), std::string(2048, 'x'));
         EXPECT_EQ(SummaryTellsFailure(made), !c.groupMade);
