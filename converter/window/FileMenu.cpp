@@ -7,8 +7,11 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QShortcut>
+#include <QUndoStack>
 
 #include "Unit1.h"
+#include "caisson/edit_texts.h"
+#include "caisson/list_texts.h"
 #include "levelview/FileListBox.h"
 #include "vcl/application.h"
 #include "vcl/bytes.h"
@@ -61,15 +64,40 @@ void TForm1::CreateFileMenu() {
     UpdateSaveShortcut();
 }
 
+namespace {
+
+// Undo or Redo of the list's edits, named as the core names the edit it
+// would take back or do again ("&Undo Remove a.slc"): the first letter is
+// the menu's key, an & of a name is shown as it is.
+QAction* EditAction(QUndoStack* edits, bool undo, QObject* parent) {
+    auto* action = new QAction(parent);
+    const auto name = [action, undo](const QString& label) {
+        const std::string text =
+            undo ? caisson::UndoText(label.toStdString()) : caisson::RedoText(label.toStdString());
+        action->setText("&" + QString::fromStdString(text).replace('&', "&&"));
+    };
+    name(undo ? edits->undoText() : edits->redoText());
+    action->setEnabled(undo ? edits->canUndo() : edits->canRedo());
+    QObject::connect(edits, undo ? &QUndoStack::undoTextChanged : &QUndoStack::redoTextChanged,
+                     action, name);
+    QObject::connect(edits, undo ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged,
+                     action, &QAction::setEnabled);
+    QObject::connect(action, &QAction::triggered, edits,
+                     undo ? &QUndoStack::undo : &QUndoStack::redo);
+    return action;
+}
+
+}  // namespace
+
 void TForm1::CreateEditMenu() {
     Edit1 = new QMenu("&Edit", MainMenu1);
     Edit1->setObjectName("Edit1");
     MainMenu1->insertMenu(N1->menuAction(), Edit1);
     auto* list = static_cast<levelview::FileListBox*>(ListBox1);
-    Undo1 = list->Edits->createUndoAction(this, "&Undo");
+    Undo1 = EditAction(list->Edits, true, this);
     Undo1->setObjectName("Undo1");
     Undo1->setShortcut(QKeySequence::Undo);
-    Redo1 = list->Edits->createRedoAction(this, "&Redo");
+    Redo1 = EditAction(list->Edits, false, this);
     Redo1->setObjectName("Redo1");
     Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     Edit1->addAction(Undo1);
@@ -91,7 +119,7 @@ void TForm1::Paste1Click(QObject*) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QByteArray text = data && data->hasText() ? data->text().toUtf8() : QByteArray();
     if (text.trimmed().isEmpty()) {
-        StatusBar1->showMessage("The clipboard holds no text: nothing added.", 10'000);
+        StatusBar1->showMessage(QString::fromUtf8(caisson::kClipboardHoldsNoText), 10'000);
         return;
     }
     AddToFileList({levelview::Pasted().Add(vcl::ToStdString(text))});

@@ -67,16 +67,24 @@ std::function<void()> DisableControls(QWidget* window, std::initializer_list<QWi
 // when the trash cannot take them. The core spares the listed collections,
 // as they are when each file's turn comes. trashed is how many went to
 // the trash.
+// The answer to text with the choice's detail and buttons.
+caisson::EarlierRunAnswer Ask(const QString& text, const caisson::EarlierRunChoice& choice) {
+    QStringList answers;
+    for (const caisson::EarlierRunAnswer answer : choice.answers)
+        answers << QString::fromUtf8(caisson::AnswerText(answer));
+    const int index = vcl::AskChoice(text, answers, QString::fromStdString(choice.detail));
+    return index >= 0 && index < static_cast<int>(choice.answers.size())
+               ? choice.answers[static_cast<std::size_t>(index)]
+               : caisson::EarlierRunAnswer::Cancel;
+}
+
 bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names,
                         const std::vector<std::string>& collections, std::size_t& trashed) {
+    using Answer = caisson::EarlierRunAnswer;
     trashed = 0;
-    enum { Remove, Keep, Cancel };
-    const int answer = vcl::AskChoice(
-        vcl::DisplayText(caisson::EarlierRunQuestion(folder, names)),
-        {"Remove them", "Keep them", "Cancel"},
-        "Beside the new files they would be uploaded with them. Remove them (to the trash), "
-        "keep them, or cancel and write nothing?");
-    if (answer != Remove) return answer != Cancel;
+    const Answer answer = Ask(vcl::DisplayText(caisson::EarlierRunQuestion(folder, names)),
+                              caisson::EarlierRunChoices(/*trash=*/true));
+    if (answer != Answer::PutAway) return answer != Answer::Cancel;
     std::string why;
     std::map<std::string, trash::Place> places;
     for (const std::string& name : names) {
@@ -113,20 +121,11 @@ bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string
         left = names;
     }
     if (left.empty()) return true;
-    enum { KeepLeft, Delete, CancelLeft };
-    const std::size_t moved = names.size() - left.size();
-    const int again = vcl::AskChoice(
-        QString("The trash cannot take %1: %2.")
-            .arg(left.size() == names.size()
-                     ? QString(names.size() == 1 ? "the file" : "these files")
-                     : QString("%1 of the %2 files").arg(left.size()).arg(names.size()),
-                 vcl::DisplayText(why)),
-        {"Keep them", "Delete them for good", "Cancel"},
-        QString(moved == 0 ? "Nothing has been removed. " : "The others are in the trash. ") +
-            "Keep them, delete them for good (they cannot be put back), or cancel and write "
-            "nothing?");
-    if (again == Delete) caisson::RemoveEarlierRunFiles(folder, left, collections);
-    return again != CancelLeft;
+    const Answer again =
+        Ask(vcl::DisplayText(caisson::TrashRefusalQuestion(left.size(), names.size(), why)),
+            caisson::TrashRefusalChoices(/*movedNone=*/left.size() == names.size()));
+    if (again == Answer::Delete) caisson::RemoveEarlierRunFiles(folder, left, collections);
+    return again != Answer::Cancel;
 }
 
 const char* StepLabel(caisson::MakeStep step) {

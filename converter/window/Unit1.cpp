@@ -18,6 +18,7 @@
 #include "Unit2.h"
 #include "caisson/batch.h"
 #include "caisson/collection.h"
+#include "caisson/list_texts.h"
 #include "caisson/sysutils.h"
 #include "command_line.h"
 #include "levelview/FileListBox.h"
@@ -353,12 +354,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             std::error_code error;
             if (paths.empty())
                 StatusBar1->showMessage(
-                    dropped.size() == 1 && std::filesystem::is_directory(dropped.front(), error)
-                        ? QString("No level collection (.slc, .txt, .sok, .xsb) in %1: nothing "
-                                  "added.")
-                              .arg(vcl::DisplayText(dropped.front()))
-                        : QString("No level collection (.slc, .txt, .sok, .xsb) in what was "
-                                  "dropped: nothing added."),
+                    vcl::DisplayText(caisson::NothingDroppedText(
+                        dropped.size() == 1 && std::filesystem::is_directory(dropped.front(), error)
+                            ? dropped.front()
+                            : std::string())),
                     kStatusMessageTime);
             else
                 vcl::Guarded([this, &paths] { AddToFileList(paths); })();

@@ -58,13 +58,6 @@
     return shown;
   };
 
-  // One number format for the page: toLocaleString makes one for each
-  // call, which for a picture per level is a long task. The first number
-  // formatted loads the browser's locale data, a long task too: it is done
-  // once the converter has started, before any collection is read.
-  let numberFormat = null;
-  const formatNumber = (n) => (numberFormat = numberFormat || new Intl.NumberFormat()).format(n);
-
   // Resolves in a task of its own, without the wait that nested timers get.
   const nextTask = () => new Promise((resolve) => {
     const channel = new MessageChannel();
@@ -178,7 +171,7 @@
     selected = to;
     replan();
     ui.list.children[to].scrollIntoView({ block: 'nearest' });
-    edited(`Move ${shownName(entry.name)}`, before);
+    edited(caisson.editTexts('move', shownName(entry.name), 1), before);
   }
 
   function removeSelected() {
@@ -190,7 +183,7 @@
     replan();
     select(next);
     if (entries.length === 0) showLevels();
-    edited(`Remove ${shownName(removed.name)}`, before);
+    edited(caisson.editTexts('remove', shownName(removed.name), 1), before);
   }
 
   function clearList() {
@@ -200,14 +193,15 @@
     selected = -1;
     replan();
     showLevels();
-    edited('Clear', before);
+    edited(caisson.editTexts('clear', '', 0), before);
   }
 
   // ---- Undo and redo of the list's edits ----
 
   // Each edit of the list (add, remove, clear, move) keeps the list as it
   // was and as it became, the same entries in their order, with the
-  // selection of each: undo and redo give the list back and plan it anew
+  // selection of each, and what undo and redo say of it (the module's
+  // editTexts): undo and redo give the list back and plan it anew
   // from the summaries kept, reading nothing. The worker keeps an entry's
   // bytes while the list or an edit still holds the entry.
   const MOST_EDITS = 100;
@@ -216,8 +210,8 @@
 
   const listState = () => ({ entries: entries.slice(), selected });
 
-  function edited(label, before, after = listState()) {
-    edits.done.push({ label, before, after });
+  function edited(said, before, after = listState()) {
+    edits.done.push({ said, before, after });
     if (edits.done.length > MOST_EDITS) edits.done.shift();
     edits.undone = [];
     forgetUnheld();
@@ -249,7 +243,7 @@
     const edit = edits.done.pop();
     edits.undone.push(edit);
     restoreList(edit.before);
-    setStatus(`Undone: ${edit.label}.`);
+    setStatus(edit.said.undone);
   }
 
   function redo() {
@@ -257,7 +251,7 @@
     const edit = edits.undone.pop();
     edits.done.push(edit);
     restoreList(edit.after);
-    setStatus(`Redone: ${edit.label}.`);
+    setStatus(edit.said.redone);
   }
 
   function updateUndoButtons() {
@@ -265,8 +259,10 @@
     const next = edits.undone.at(-1);
     ui.undo.disabled = !last || busy;
     ui.redo.disabled = !next || busy;
-    ui.undo.title = last ? `Undo ${last.label} (Ctrl+Z)` : 'Undo (Ctrl+Z)';
-    ui.redo.title = next ? `Redo ${next.label} (Ctrl+Shift+Z)` : 'Redo (Ctrl+Shift+Z)';
+    // The keys are the page's own.
+    if (!texts) return;
+    ui.undo.title = `${last ? last.said.undo : texts.undo} (Ctrl+Z)`;
+    ui.redo.title = `${next ? next.said.redo : texts.redo} (Ctrl+Shift+Z)`;
   }
 
   // Reads the files' bytes (null for one that cannot be read) and adds them.
@@ -291,11 +287,11 @@
     const before = listState();
     entries.push(...read);
     for (const e of read) heldByWorker.add(e.id);
-    const added = read.length === 1 ? shownName(read[0].name) : `${read.length} collections`;
-    setStatus(`Added ${added}.`);
+    const added = shownName(read[0].name);
+    setStatus(caisson.addedText(read.length, added));
     selected = -1;
     replan();
-    edited(`Add ${added}`, before, { entries: entries.slice(), selected: first });
+    edited(caisson.editTexts('add', added, read.length), before, { entries: entries.slice(), selected: first });
     // The first added selected, its pictures drawn, in a task of its own,
     // unless something else has been selected meanwhile.
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -357,8 +353,9 @@
     return plain ? [plain] : null;
   }
 
-  // What was dropped, in order; the names of folders that could not be read.
-  // The items are taken at once: a drop's data is gone after the event.
+  // What was dropped, in order; the names of folders that could not be read;
+  // the folder's name when one folder alone was dropped. The items are taken
+  // at once: a drop's data is gone after the event.
   function readDrop(dataTransfer) {
     const items = [...(dataTransfer.items || [])].filter((item) => item.kind === 'file');
     const plain = [...dataTransfer.files];
@@ -367,7 +364,8 @@
       entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
       plain: plain[i] || null,
     }));
-    if (taken.length === 0) return Promise.resolve({ files: plain, unread: [] });
+    if (taken.length === 0) return Promise.resolve({ files: plain, unread: [], folder: '' });
+    const folder = taken.length === 1 && taken[0].entry && taken[0].entry.isDirectory ? taken[0].entry.name : '';
     return (async () => {
       const files = [];
       const unread = [];
@@ -376,7 +374,7 @@
         if (found) files.push(...found);
         else unread.push((entry && entry.name) || (file && file.name) || 'a dropped item');
       }
-      return { files, unread };
+      return { files, unread, folder };
     })();
   }
 
@@ -401,7 +399,12 @@
     dragDepth = 0;
     ui.dropHint.hidden = true;
     if (busy) return;
-    const { files, unread } = await readDrop(event.dataTransfer);
+    const { files, unread, folder } = await readDrop(event.dataTransfer);
+    if (files.length === 0 && unread.length === 0) {
+      const module = await loaded;
+      setStatus(module.nothingDropped(folder ? shownName(folder) : ''), true);
+      return;
+    }
     await addFiles(files);
     if (unread.length) {
       const named = caisson ? unread.map(shownName).join(', ') : `${unread.length} dropped ${unread.length === 1 ? 'item' : 'items'}`;
@@ -469,11 +472,11 @@
   // those bytes is.
   let pastedCount = 0;
   async function addPasted(text) {
+    const module = await loaded;
     if (!text || !text.trim()) {
-      setStatus('The clipboard holds no text: nothing added.', true);
+      setStatus(texts.clipboardHoldsNoText, true);
       return;
     }
-    const module = await loaded;
     const bytes = new TextEncoder().encode(text);
     const number = pastedCount + 1;
     const name = module.pastedName(bytes, number);
@@ -617,10 +620,6 @@
     ui.pictures.textContent = '';
   }
 
-  function levelLabel(i) {
-    return `Level ${i + 1} of ${formatNumber(levelCount)}`;
-  }
-
   // The caption over the selected entry's pictures, as its plan gives it,
   // with the offer to turn split mode on where split mode would convert it.
   function showCaption() {
@@ -665,6 +664,9 @@
       }
     }, { root: ui.pictures, rootMargin: '200px' });
     const fragment = document.createDocumentFragment();
+    const labels = levels.labels();
+    const names = labels.names.split('\n');
+    const captions = labels.captions.split('\n');
     let row = null;
     for (let i = 0; i < levelCount; i++) {
       if (!row) { row = document.createElement('div'); row.setAttribute('role', 'row'); row.style.display = 'contents'; }
@@ -673,11 +675,11 @@
       picture.setAttribute('role', 'gridcell');
       picture.tabIndex = i === 0 ? 0 : -1;
       picture.dataset.level = String(i);
-      picture.setAttribute('aria-label', levelLabel(i));
+      picture.setAttribute('aria-label', captions[i]);
       const canvas = document.createElement('canvas');
       canvas.setAttribute('aria-hidden', 'true');
       const caption = document.createElement('span');
-      caption.textContent = `Level ${i + 1}`;
+      caption.textContent = names[i];
       caption.setAttribute('aria-hidden', 'true');
       picture.append(canvas, caption);
       row.append(picture);
@@ -730,8 +732,9 @@
 
   let openIndex = 0;
   function paintOpenLevel() {
-    ui.levelTitle.textContent = `${shownName(entries[selected].name)}: ${levelLabel(openIndex)}`;
-    ui.levelCanvas.setAttribute('aria-label', levelLabel(openIndex));
+    const caption = levels.caption(openIndex);
+    ui.levelTitle.textContent = `${shownName(entries[selected].name)}: ${caption}`;
+    ui.levelCanvas.setAttribute('aria-label', caption);
     ui.levelPrevious.disabled = openIndex === 0;
     ui.levelNext.disabled = openIndex === levelCount - 1;
     paintLevel(ui.levelCanvas, levels, openIndex);
@@ -1000,15 +1003,16 @@
         }
         const earlier = caisson.earlierRun(names, files.map((f) => f.name), shownFolder, listed.map((l) => l.name));
         if (earlier.warning) {
-          // A page has no trash: the safe answer has the focus.
-          const answer = await ask(shownName(earlier.question),
-            'Beside the new files they would be uploaded with them. Delete them for good (they cannot be put back), keep them, or cancel and write nothing?',
-            ['Delete them for good', 'Keep them', 'Cancel'], 2, 1);
-          if (answer === 2) { made = null; setStatus('Cancelled: nothing was written.'); return; }
-          if (answer === 0) for (const name of earlier.names) await folder.removeEntry(name);
+          // A page has no trash: the module's answers for that, the safe one
+          // first with the focus, Cancel last for Escape.
+          const answers = earlier.answers;
+          const answer = answers[await ask(shownName(earlier.question), earlier.detail,
+            answers.map((a) => a.text), answers.length - 1, 0)];
+          if (answer.cancels) { made = null; setStatus('Cancelled: nothing was written.'); return; }
+          if (answer.deletes) for (const name of earlier.names) await folder.removeEntry(name);
           // The summary tells what became of them.
           made.summary.splice(result.earlierRunAt, 0,
-            ...caisson.earlierRunLines(answer === 1 ? earlier.names : [], answer === 0 ? earlier.names.length : 0));
+            ...caisson.earlierRunLines(answer.deletes ? [] : earlier.names, answer.deletes ? earlier.names.length : 0));
         }
         const saving = (n) => setStatus(`Saving in ${shownName(shownFolder)}: ${n} of ${files.length} saved…`);
         saving(0);
@@ -1378,7 +1382,6 @@
     window.createCaisson().then(async (module) => {
       caisson = module;
       moduleLoaded(module);
-      formatNumber(0);
       texts = caisson.listTexts();
       ui.empty.textContent = texts.emptyHint;
       performance.mark('caisson ready');
@@ -1391,11 +1394,11 @@
         const before = listState();
         entries.push(...waiting);
         for (const e of waiting) heldByWorker.add(e.id);
-        const added = waiting.length === 1 ? shownName(waiting[0].name) : `${waiting.length} collections`;
+        const added = shownName(waiting[0].name);
         replan();
         select(0);
-        edited(`Add ${added}`, before);
-        setStatus(`Added ${added}.`);
+        edited(caisson.editTexts('add', added, waiting.length), before);
+        setStatus(caisson.addedText(waiting.length, added));
       } else if (ui.status.textContent === 'Loading the converter…') {
         setStatus('');
       }

@@ -23,6 +23,7 @@
 
 #include "caisson/batch.h"
 #include "caisson/earlier_run.h"
+#include "caisson/edit_texts.h"
 #include "caisson/levels.h"
 #include "caisson/limits.h"
 #include "caisson/list_texts.h"
@@ -495,7 +496,43 @@ val ListTexts() {
     texts.set("emptyHint", caisson::EmptyListHint(PageListWords()));
     texts.set("noSelection", std::string(caisson::kNoSelectionCaption));
     texts.set("reportFileName", std::string(caisson::ReportFileName));
+    texts.set("clipboardHoldsNoText", std::string(caisson::kClipboardHoldsNoText));
+    // Undo and Redo with no edit to take back or do again.
+    texts.set("undo", caisson::UndoText({}));
+    texts.set("redo", caisson::RedoText({}));
     return texts;
+}
+
+// What undo and redo say of an edit of the list ("add", "remove", "move" or
+// "clear") of count entries, the first named name (as the page shows it):
+// its label, what Undo and Redo would do, and what they did.
+val EditTexts(const std::string& kind, const std::string& name, std::size_t count) {
+    static const std::map<std::string, caisson::ListEdit, std::less<>> kinds = {
+        {"add", caisson::ListEdit::Add},
+        {"remove", caisson::ListEdit::Remove},
+        {"move", caisson::ListEdit::Move},
+        {"clear", caisson::ListEdit::Clear}};
+    const auto edit = kinds.find(kind);
+    if (edit == kinds.end()) throw std::invalid_argument("editTexts: no edit " + kind);
+    const std::string label = caisson::EditLabel(edit->second, name, count);
+    val texts = val::object();
+    texts.set("label", label);
+    texts.set("undo", caisson::UndoText(label));
+    texts.set("redo", caisson::RedoText(label));
+    texts.set("undone", caisson::UndoneText(label));
+    texts.set("redone", caisson::RedoneText(label));
+    return texts;
+}
+
+// Said once count entries are added, the first named name: "Added a.slc.".
+std::string AddedText(std::size_t count, const std::string& name) {
+    return caisson::AddedText(count, name);
+}
+
+// Said when a drop brings no collection: of one folder (its name), or of
+// what was dropped (an empty name).
+std::string NothingDropped(const std::string& folder) {
+    return caisson::NothingDroppedText(folder);
 }
 
 // The files of an earlier run among the names of a folder's files: those
@@ -517,6 +554,17 @@ val EarlierRun(const val& names, const val& written, const std::string& folder, 
                earlier.empty() ? val::null() : val(caisson::EarlierRunWarning(folder, earlier)));
     result.set("question",
                earlier.empty() ? val::null() : val(caisson::EarlierRunQuestion(folder, earlier)));
+    if (earlier.empty()) return result;
+    // A page has no trash: the files are kept or deleted for good.
+    const caisson::EarlierRunChoice choice = caisson::EarlierRunChoices(/*trash=*/false);
+    result.set("detail", choice.detail);
+    result.set("answers", ArrayOf(choice.answers, [](caisson::EarlierRunAnswer answer) {
+                   val object = val::object();
+                   object.set("text", std::string(caisson::AnswerText(answer)));
+                   object.set("deletes", answer == caisson::EarlierRunAnswer::Delete);
+                   object.set("cancels", answer == caisson::EarlierRunAnswer::Cancel);
+                   return object;
+               }));
     return result;
 }
 
@@ -718,6 +766,29 @@ class Levels {
     std::size_t count() const { return levels_.Count(); }
     std::size_t rowCount(std::size_t index) const { return Check(index).RowCount(index); }
     std::size_t columnCount(std::size_t index) const { return Check(index).ColumnCount(index); }
+    // "Level 3 of 12 · 7 × 5": the level shown large.
+    std::string caption(std::size_t index) const {
+        return caisson::LevelCaption(index, levels_.Count(), columnCount(index), rowCount(index));
+    }
+    // Every level's name under its picture ("Level 3") and caption, each
+    // list one text of lines: a call for each of thousands of levels would
+    // lengthen the task that makes their pictures.
+    val labels() const {
+        std::string names;
+        std::string captions;
+        for (std::size_t i = 0; i < levels_.Count(); ++i) {
+            if (i > 0) {
+                names += '\n';
+                captions += '\n';
+            }
+            names += caisson::LevelName(i);
+            captions += caption(i);
+        }
+        val object = val::object();
+        object.set("names", names);
+        object.set("captions", captions);
+        return object;
+    }
     val rows(std::size_t index) const {
         return ArrayOf(Check(index).Rows(index), [](std::string_view row) { return Bytes(row); });
     }
@@ -849,6 +920,9 @@ EMSCRIPTEN_BINDINGS(caisson) {
     emscripten::function("tileShapes", &web::TileShapes);
     emscripten::function("earlierRun", &web::EarlierRun);
     emscripten::function("listTexts", &web::ListTexts);
+    emscripten::function("editTexts", &web::EditTexts);
+    emscripten::function("addedText", &web::AddedText);
+    emscripten::function("nothingDropped", &web::NothingDropped);
     emscripten::function("visibleName", &web::VisibleName);
     emscripten::function("pastedName", &web::PastedName);
     emscripten::function("isCollectionFileName", &web::IsCollectionFileName);
@@ -860,6 +934,8 @@ EMSCRIPTEN_BINDINGS(caisson) {
         .function("count", &web::Levels::count)
         .function("rowCount", &web::Levels::rowCount)
         .function("columnCount", &web::Levels::columnCount)
+        .function("labels", &web::Levels::labels)
+        .function("caption", &web::Levels::caption)
         .function("rows", &web::Levels::rows)
         .function("tiles", &web::Levels::tiles)
         .function("picture", &web::Levels::picture);

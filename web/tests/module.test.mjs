@@ -323,6 +323,14 @@ test('earlierRun: the core\'s files of an earlier run among a folder\'s names', 
   assert.match(found.warning, /^TI files holds 3 files of an earlier run/);
   // The question's sentence ends in one full stop, or in the ellipsis alone.
   assert.equal(found.question, `${found.warning}.`);
+  // Asked as the window asks when it has no trash: keeping them first,
+  // Cancel last.
+  assert.equal(found.detail, 'Beside the new files they would be uploaded with them. '
+    + 'Keep them, delete them for good (they cannot be put back), or cancel and write nothing?');
+  assert.deepEqual(found.answers, [
+    { text: 'Keep them', deletes: false, cancels: false },
+    { text: 'Delete them for good', deletes: true, cancels: false },
+    { text: 'Cancel', deletes: false, cancels: true }]);
   assert.equal(caisson.earlierRun(['crates01.89y', 'crates02.89y', 'crates03.89y', 'crates04.89y'], [], 'x', []).question,
     'x holds 4 files of an earlier run that this run does not replace: crates01.89y, crates02.89y, crates03.89y, \u2026');
   assert.deepEqual(caisson.earlierRun(['crates00.89y'], ['crates00.89y'], 'x', []), { names: [], warning: null, question: null });

@@ -166,6 +166,18 @@ test('dropping a folder adds its collections sorted by name, and a file as it is
   await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
   assert.deepEqual((await listed()).map((e) => e[1]), ['A.SLC', 'b.slc', 'c.slc', 'e.sok', 'odd.slc']);
   assert.equal(await page.evaluate(`document.getElementById('drop-hint').hidden`), true);
+
+  // A folder without collections adds nothing, and says so as the window does.
+  const none = path.join(base, 'no collections');
+  fs.mkdirSync(none, { recursive: true });
+  fs.writeFileSync(path.join(none, 'notes.md'), 'notes');
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await page.send('Input.dispatchDragEvent', { type, x: 600, y: 400, data: { items: [], files: [none], dragOperationsMask: 1 } });
+  }
+  await page.waitFor(`document.getElementById('status').textContent.startsWith('No level collection')`);
+  assert.equal(await page.evaluate(`document.getElementById('status').textContent`),
+    'No level collection (.slc, .txt, .sok, .xsb) in no collections: nothing added.');
+  assert.equal((await listed()).length, 5);
 });
 
 // Drags the nth entry of the list (from 1) onto the mth, at the height
@@ -258,9 +270,9 @@ test('a collection of 2,000 levels shows its first pictures at once, the rest wh
   await page.evaluate(`document.querySelector('.picture[data-level="0"]').focus()`);
   await page.key('ArrowRight');
   await page.key('Enter');
-  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 2 of 2,000');
+  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 2 of 2,000 · 8 × 5');
   await page.key('ArrowRight');
-  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 3 of 2,000');
+  assert.equal(await page.evaluate(`document.getElementById('level-dialog-title').textContent`), 'many.slc: Level 3 of 2,000 · 8 × 5');
   await page.key('Escape');
   await page.waitFor(`!document.getElementById('level-dialog').open`);
   assert.equal(await page.evaluate(`document.activeElement.dataset.level`), '2');
@@ -383,10 +395,11 @@ test('from a web server, into a picked folder: the files of an earlier run asked
     await page.waitFor(`document.getElementById('ask-dialog').open`);
     assert.equal(await page.evaluate(`document.getElementById('ask-text').textContent`),
       'picked holds 1 file of an earlier run that this run does not replace: crates09.89y.');
-    // The page has no trash: the safe answer has the focus, and the other says what it does.
+    // The page has no trash: the window's answers when it has none, the safe
+    // one first with the focus, and the other says what it does.
     assert.equal(await page.evaluate(`document.activeElement.textContent`), 'Keep them');
     assert.deepEqual(await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].map((b) => b.textContent)`),
-      ['Delete them for good', 'Keep them', 'Cancel']);
+      ['Keep them', 'Delete them for good', 'Cancel']);
     assert.match(await page.evaluate(`document.getElementById('ask-detail').textContent`), /delete them for good \(they cannot be put back\)/i);
     await page.evaluate(`[...document.querySelectorAll('#ask-buttons button')].find((b) => b.textContent === 'Cancel').click()`);
     await page.waitFor(`document.getElementById('status').textContent.startsWith('Cancelled')`);

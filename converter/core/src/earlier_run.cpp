@@ -134,4 +134,52 @@ std::string EarlierRunQuestion(const std::string& folder, const std::vector<std:
     return text;
 }
 
+std::string_view AnswerText(EarlierRunAnswer answer) {
+    switch (answer) {
+        case EarlierRunAnswer::PutAway:
+            return "Remove them";
+        case EarlierRunAnswer::Keep:
+            return "Keep them";
+        case EarlierRunAnswer::Delete:
+            return "Delete them for good";
+        case EarlierRunAnswer::Cancel:
+            break;
+    }
+    return "Cancel";
+}
+
+namespace {
+
+constexpr std::string_view kUploadedBeside =
+    "Beside the new files they would be uploaded with them. ";
+
+// Without a trash: the files kept, deleted for good, or the run cancelled.
+EarlierRunChoice WithoutTrash(std::string_view why) {
+    return {std::string(why) +
+                "Keep them, delete them for good (they cannot be put back), or cancel and write "
+                "nothing?",
+            {EarlierRunAnswer::Keep, EarlierRunAnswer::Delete, EarlierRunAnswer::Cancel}};
+}
+
+}  // namespace
+
+EarlierRunChoice EarlierRunChoices(bool trash) {
+    if (!trash) return WithoutTrash(kUploadedBeside);
+    return {std::string(kUploadedBeside) +
+                "Remove them (to the trash), keep them, or cancel and write nothing?",
+            {EarlierRunAnswer::PutAway, EarlierRunAnswer::Keep, EarlierRunAnswer::Cancel}};
+}
+
+std::string TrashRefusalQuestion(std::size_t left, std::size_t count, std::string_view why) {
+    const std::string which = left == count
+                                  ? (count == 1 ? "the file" : "these files")
+                                  : Format("%lu of the %lu files", static_cast<unsigned long>(left),
+                                           static_cast<unsigned long>(count));
+    return "The trash cannot take " + which + ": " + std::string(why) + ".";
+}
+
+EarlierRunChoice TrashRefusalChoices(bool movedNone) {
+    return WithoutTrash(movedNone ? "Nothing has been removed. " : "The others are in the trash. ");
+}
+
 }  // namespace caisson

@@ -211,4 +211,24 @@ EntryCaption CaptionOf(const PlannedEntry& entry, bool split, const ListWords& w
     return caption;
 }
 
+std::string LevelName(std::size_t index) {
+    return "Level " + GroupedNumber(index + 1);
+}
+
+std::string LevelSizeText(std::size_t columns, std::size_t rows) {
+    return std::to_string(columns) + " \u00d7 " + std::to_string(rows);
+}
+
+std::string LevelCaption(std::size_t index, std::size_t count, std::size_t columns,
+                         std::size_t rows) {
+    return LevelName(index) + " of " + GroupedNumber(count) + std::string(kSeparator) +
+           LevelSizeText(columns, rows);
+}
+
+std::string NothingDroppedText(std::string_view folder) {
+    return "No level collection (.slc, .txt, .sok, .xsb) in " +
+           (folder.empty() ? std::string("what was dropped") : std::string(folder)) +
+           ": nothing added.";
+}
+
 }  // namespace caisson

@@ -288,6 +288,58 @@ TEST(EarlierRun, QuestionEndsInOneFullStopOrTheEllipsisAlone) {
               "crates02.89y, crates03.89y, crates04.89y, \u2026");
 }
 
+// What the question offers: with a trash the files may be put in it; without
+// one (or when it refused them) they are kept, deleted for good or the run
+// cancelled, keeping them first. Each detail names the answers it offers.
+TEST(EarlierRun, ChoicesOfferedWithAndWithoutATrash) {
+    using A = EarlierRunAnswer;
+    const struct {
+        EarlierRunChoice choice;
+        const char* detail;
+        std::vector<A> answers;
+    } cases[] = {
+        {EarlierRunChoices(true),
+         "Beside the new files they would be uploaded with them. Remove them (to the trash), "
+         "keep them, or cancel and write nothing?",
+         {A::PutAway, A::Keep, A::Cancel}},
+        {EarlierRunChoices(false),
+         "Beside the new files they would be uploaded with them. Keep them, delete them for good "
+         "(they cannot be put back), or cancel and write nothing?",
+         {A::Keep, A::Delete, A::Cancel}},
+        {TrashRefusalChoices(true),
+         "Nothing has been removed. Keep them, delete them for good (they cannot be put back), "
+         "or cancel and write nothing?",
+         {A::Keep, A::Delete, A::Cancel}},
+        {TrashRefusalChoices(false),
+         "The others are in the trash. Keep them, delete them for good (they cannot be put "
+         "back), or cancel and write nothing?",
+         {A::Keep, A::Delete, A::Cancel}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.choice.detail, c.detail);
+        EXPECT_EQ(c.choice.answers, c.answers) << c.detail;
+    }
+    const std::pair<A, const char*> texts[] = {{A::PutAway, "Remove them"},
+                                               {A::Keep, "Keep them"},
+                                               {A::Delete, "Delete them for good"},
+                                               {A::Cancel, "Cancel"}};
+    for (const auto& [answer, text] : texts) EXPECT_EQ(AnswerText(answer), text);
+}
+
+TEST(EarlierRun, TrashRefusalSaysWhichFilesAndWhy) {
+    const struct {
+        std::size_t left, count;
+        const char* question;
+    } cases[] = {
+        {1, 1, "The trash cannot take the file: no room."},
+        {4, 4, "The trash cannot take these files: no room."},
+        {2, 4, "The trash cannot take 2 of the 4 files: no room."},
+        {1, 4, "The trash cannot take 1 of the 4 files: no room."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrashRefusalQuestion(c.left, c.count, "no room"), c.question);
+}
+
 // A Make asks about them once planned, before it writes anything.
 class MakeOverEarlierRun : public ::testing::Test {
   protected:

@@ -219,5 +219,32 @@ TEST(ListTexts, ReadingEmptyAndNoSelection) {
               "Make calculator files.");
 }
 
+// A level among the pictures and shown large: numbers from 1, counts grouped
+// as the list groups them.
+TEST(ListTexts, LevelNamesAndCaptions) {
+    const struct {
+        std::size_t index, count, columns, rows;
+        const char* name;
+        const char* caption;
+    } cases[] = {
+        {0, 1, 5, 3, "Level 1", "Level 1 of 1 \u00b7 5 \u00d7 3"},
+        {4, 30, 4, 2, "Level 5", "Level 5 of 30 \u00b7 4 \u00d7 2"},
+        {999, 2000, 20, 17, "Level 1,000", "Level 1,000 of 2,000 \u00b7 20 \u00d7 17"},
+        {1, 1200, 1234, 1, "Level 2", "Level 2 of 1,200 \u00b7 1234 \u00d7 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LevelName(c.index), c.name);
+        EXPECT_EQ(LevelCaption(c.index, c.count, c.columns, c.rows), c.caption);
+    }
+}
+
+TEST(ListTexts, NothingAdded) {
+    EXPECT_EQ(kClipboardHoldsNoText, "The clipboard holds no text: nothing added.");
+    EXPECT_EQ(NothingDroppedText("/home/me/sets"),
+              "No level collection (.slc, .txt, .sok, .xsb) in /home/me/sets: nothing added.");
+    EXPECT_EQ(NothingDroppedText(),
+              "No level collection (.slc, .txt, .sok, .xsb) in what was dropped: nothing added.");
+}
+
 }  // namespace
 }  // namespace caisson

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <utility>
 
+#include "caisson/edit_texts.h"
 #include "caisson/list_texts.h"
 #include "caisson/summary.h"
 #include "caisson/sysutils.h"
@@ -329,8 +330,9 @@ class ListEdit : public QUndoCommand {
 
 namespace {
 
-QString EntryName(const std::string& path) {
-    return vcl::DisplayText(caisson::ExtractFileName(path));
+// An edit of the entries at paths (the first of count), as Undo names it.
+QString LabelOf(caisson::ListEdit edit, const std::string& path = {}, std::size_t count = 1) {
+    return vcl::DisplayText(caisson::EditLabel(edit, caisson::ExtractFileName(path), count));
 }
 
 // Entries out of the list on one side of the edit and at their rows on the
@@ -384,7 +386,7 @@ class EntriesEdit final : public ListEdit {
 class MoveEdit final : public ListEdit {
   public:
     MoveEdit(FileListBox& list, int from, int to, bool done)
-        : ListEdit(list, QStringLiteral("Move %1").arg(EntryName(list.Path(done ? to : from)))),
+        : ListEdit(list, LabelOf(caisson::ListEdit::Move, list.Path(done ? to : from))),
           from_(from),
           to_(to),
           done_(done) {}
@@ -644,22 +646,19 @@ void FileListBox::AddEntries(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     std::vector<QListWidgetItem*> entries;
     for (const std::string& path : paths) entries.push_back(vcl::TListBoxStrings::NewItem(path));
-    Edits->push(new EntriesEdit(*this,
-                                paths.size() == 1
-                                    ? QStringLiteral("Add %1").arg(EntryName(paths.front()))
-                                    : QStringLiteral("Add %1 collections").arg(paths.size()),
+    Edits->push(new EntriesEdit(*this, LabelOf(caisson::ListEdit::Add, paths.front(), paths.size()),
                                 std::move(entries)));
 }
 
 void FileListBox::ClearEntries() {
-    if (count() > 0) Edits->push(new EntriesEdit(*this, QStringLiteral("Clear"), 0, count()));
+    if (count() > 0)
+        Edits->push(new EntriesEdit(*this, LabelOf(caisson::ListEdit::Clear), 0, count()));
 }
 
 void FileListBox::RemoveCurrent() {
     const int row = currentRow();
     if (row < 0) return;
-    Edits->push(
-        new EntriesEdit(*this, QStringLiteral("Remove %1").arg(EntryName(Path(row))), row, 1));
+    Edits->push(new EntriesEdit(*this, LabelOf(caisson::ListEdit::Remove, Path(row)), row, 1));
 }
 
 void FileListBox::MoveCurrent(int by) {

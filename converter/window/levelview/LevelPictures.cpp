@@ -201,7 +201,8 @@ int LevelListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString LevelListModel::SizeText(const caisson::CollectionLevels& levels, std::size_t index) {
-    return QStringLiteral("%1 × %2").arg(levels.ColumnCount(index)).arg(levels.RowCount(index));
+    return QString::fromStdString(
+        caisson::LevelSizeText(levels.ColumnCount(index), levels.RowCount(index)));
 }
 
 QVariant LevelListModel::data(const QModelIndex& index, int role) const {
@@ -286,9 +287,10 @@ void LevelViewer::ShowLevel(int index) {
     if (count == 0) return;
     index = std::clamp(index, 0, count - 1);
     canvas_->SetLevel(index);
-    const QString size =
-        LevelListModel::SizeText(model_->Levels(), static_cast<std::size_t>(index));
-    caption_->setText(QStringLiteral("Level %1 of %2 · %3").arg(index + 1).arg(count).arg(size));
+    const caisson::CollectionLevels& levels = model_->Levels();
+    const auto at = static_cast<std::size_t>(index);
+    caption_->setText(QString::fromStdString(caisson::LevelCaption(
+        at, static_cast<std::size_t>(count), levels.ColumnCount(at), levels.RowCount(at))));
     setWindowTitle(QStringLiteral("%1 · level %2").arg(CollectionName).arg(index + 1));
     emit LevelShown(index);
 }

@@ -521,9 +521,12 @@ void TestLevels::undoAndRedoKeys() {
     QTest::keyClick(Form1->ListBox1, Qt::Key_Delete);
     QCOMPARE(List()->Path(0), b);
     QCOMPARE(Form1->Undo1->text(), QString("&Undo Remove a.slc"));
+    QCOMPARE(Form1->Redo1->text(), QString("&Redo"));
     QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::Key_Z));
     QCOMPARE(List()->count(), 2);
     QCOMPARE(List()->Path(0), a);
+    QCOMPARE(Form1->Undo1->text(), QString("&Undo Add 2 collections"));
+    QCOMPARE(Form1->Redo1->text(), QString("&Redo Remove a.slc"));
     QCOMPARE(Form1->ListBox1->currentRow(), 0);
     QTest::keySequence(Form1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QCOMPARE(List()->count(), 1);

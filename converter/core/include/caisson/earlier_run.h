@@ -70,4 +70,38 @@ std::string EarlierRunWarning(const std::string& folder, const std::vector<std::
 // the ellipsis of FirstNames alone.
 std::string EarlierRunQuestion(const std::string& folder, const std::vector<std::string>& names);
 
+// What becomes of the files of an earlier run, as the question about them
+// offers it: put away (in the desktop's trash), kept, deleted for good, or
+// the run cancelled before it writes anything.
+enum class EarlierRunAnswer { PutAway, Keep, Delete, Cancel };
+
+// The answer as its button says it: "Remove them" (to the trash), "Keep
+// them", "Delete them for good", "Cancel".
+std::string_view AnswerText(EarlierRunAnswer answer);
+
+// What the question offers under its text: a detail, and the answers in the
+// order of their buttons, the one to take by default first and Cancel last.
+struct EarlierRunChoice {
+    std::string detail;
+    std::vector<EarlierRunAnswer> answers;
+};
+
+// Asked first (its text EarlierRunQuestion). With a trash, where the files
+// can be put back from: "Beside the new files they would be uploaded with
+// them. Remove them (to the trash), keep them, or cancel and write
+// nothing?", Remove them · Keep them · Cancel. Without one the files can
+// only be deleted for good, and keeping them comes first: "… Keep them,
+// delete them for good (they cannot be put back), or cancel and write
+// nothing?", Keep them · Delete them for good · Cancel.
+EarlierRunChoice EarlierRunChoices(bool trash);
+
+// Asked again when the trash could not take left of the count files, why
+// being the reason: "The trash cannot take these files: <why>." ("the
+// file" for one of one, "2 of the 4 files" for some).
+std::string TrashRefusalQuestion(std::size_t left, std::size_t count, std::string_view why);
+
+// Its detail and answers: "Nothing has been removed. " (movedNone) or "The
+// others are in the trash. ", then as without a trash.
+EarlierRunChoice TrashRefusalChoices(bool movedNone);
+
 }  // namespace caisson

@@ -102,4 +102,24 @@ std::string ReadingCaption(std::string_view path);
 // "empty.slc holds no levels.".
 EntryCaption CaptionOf(const PlannedEntry& entry, bool split, const ListWords& words);
 
+// A level among the pictures: "Level 3" (index 2).
+std::string LevelName(std::size_t index);
+
+// A level's size as its picture shows it: "7 × 5", columns by rows.
+std::string LevelSizeText(std::size_t columns, std::size_t rows);
+
+// The caption of a level shown large: "Level 3 of 1,200 · 7 × 5".
+std::string LevelCaption(std::size_t index, std::size_t count, std::size_t columns,
+                         std::size_t rows);
+
+// Said when levels are to be pasted and the clipboard holds no text.
+inline constexpr std::string_view kClipboardHoldsNoText =
+    "The clipboard holds no text: nothing added.";
+
+// Said when what was dropped brings no collection: "No level collection
+// (.slc, .txt, .sok, .xsb) in <folder>: nothing added." for one folder
+// (its name as the front end shows it), "… in what was dropped: …"
+// otherwise (an empty folder).
+std::string NothingDroppedText(std::string_view folder = {});
+
 }  // namespace caisson
