@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,7 +81,7 @@ static_assert(std::atomic<pid_t>::is_always_lock_free);
 std::atomic<bool> g_terminating{false};
 
 pid_t ThisThread() {
-    return static_cast<pid_t>(::syscall(SYS_gettid));
+    return ::gettid();
 }
 
 // Waits, a little at a time, for the temporary another thread is claiming
