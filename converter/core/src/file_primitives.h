@@ -46,7 +46,18 @@ Failure ResolveTarget(const std::string& path, WriteTarget& target);
 struct TemporaryFile {
     std::intptr_t handle = -1;
     std::string path;
+    // Linux: the termination handler's record of it, -1 when none.
+    int armed = -1;
 };
+
+// How many temporary files the termination handler keeps track of at once:
+// more than a run writes together (PrepareWholeFile on several threads).
+inline constexpr int kMostTemporariesAtOnce = 32;
+
+// Whether this platform's termination handler removes several temporary
+// files written at once (on Windows it knows one, so there a run writes its
+// files one at a time).
+extern const bool SeveralTemporariesAtOnce;
 
 // Creates the new file path beside target, exclusively (EEXIST when the name
 // is taken), and opens it for writing into temp. From its creation until
@@ -66,6 +77,39 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target);
 // Closes the temporary if open and removes it unless it has been put in
 // place; the termination handler forgets it.
 void DiscardTemporary(TemporaryFile& temp) noexcept;
+
+// A whole file written beside its target and not yet in place: the two
+// halves of WriteWholeFile, so that a run can write the next files while it
+// puts one in place. Until PutInPlace, or when it is dropped, the temporary
+// is removed, by the termination handler too.
+class PreparedFile {
+  public:
+    PreparedFile() = default;
+    PreparedFile(PreparedFile&& other) noexcept;
+    PreparedFile& operator=(PreparedFile&& other) noexcept;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    ~PreparedFile();
+
+    // Whether there is a file to put in place.
+    bool Prepared() const { return !temp_.path.empty(); }
+
+  private:
+    friend PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes);
+    friend void PutInPlace(PreparedFile& file);
+    std::string path_;
+    WriteTarget target_;
+    TemporaryFile temp_;
+};
+
+// Writes bytes whole into a new temporary file beside the file path names,
+// checked as WriteWholeFile checks it, and throws as it does when that
+// fails (nothing is left then). May be called on several threads at once.
+PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes);
+
+// Puts a prepared file in place, replacing the file path named (now, as it
+// is): EFCreateError when that fails, and the temporary is removed.
+void PutInPlace(PreparedFile& file);
 
 // A test seam: when set, WriteWholeFile calls it right after creating its
 // temporary file, with the temporary's path.

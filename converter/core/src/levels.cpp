@@ -1,7 +1,12 @@
 #include "caisson/levels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "caisson/collection.h"
 #include "caisson/earlier_run.h"
@@ -43,19 +48,56 @@ std::string UnreadableReason(int error) {
 
 namespace {
 
-// Whether the game knows every byte of row. No early exit: rows are short and
-// nearly always all known, and a loop without branches is the faster then,
-// four bytes at a time, each looked up apart from the others.
+#if defined(__SSE2__)
+// Whether the game knows each of the 16 bytes: one comparison per square's
+// byte, 16 bytes at once.
+inline bool AllKnown16(__m128i bytes) {
+    const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i known = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is('#'), is(' ')), _mm_or_si128(is('-'), is('_'))),
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is('.'), is('$')), _mm_or_si128(is('*'), is('@'))),
+                     is('+')));
+    return _mm_movemask_epi8(known) == 0xFFFF;
+}
+#endif
+
+// Whether the game knows every byte of row. Rows are short and nearly always
+// all known: where the processor compares 16 bytes at once, a row is looked
+// at in blocks of 16 (the last one overlapping the one before), a shorter
+// one as two overlapping halves repeated; elsewhere four bytes at a time,
+// each looked up apart from the others, with no early exit.
 bool AllKnown(std::string_view row) {
+    const char* const p = row.data();
+    const std::size_t n = row.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 <= n; i += 16) {
+            if (!AllKnown16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
+        }
+        return n % 16 == 0 ||
+               AllKnown16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    }
+    if (n >= 8) {
+        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        return AllKnown16(_mm_unpacklo_epi64(head, tail));
+    }
+    if (n >= 4) {
+        std::int32_t head = 0, tail = 0;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return AllKnown16(_mm_set_epi32(tail, head, tail, head));
+    }
+#endif
     bool a = true, b = true, c = true, d = true;
     std::size_t i = 0;
-    for (; i + 4 <= row.size(); i += 4) {
-        a &= KnownSquare(row[i]);
-        b &= KnownSquare(row[i + 1]);
-        c &= KnownSquare(row[i + 2]);
-        d &= KnownSquare(row[i + 3]);
+    for (; i + 4 <= n; i += 4) {
+        a &= KnownSquare(p[i]);
+        b &= KnownSquare(p[i + 1]);
+        c &= KnownSquare(p[i + 2]);
+        d &= KnownSquare(p[i + 3]);
     }
-    for (; i < row.size(); ++i) a &= KnownSquare(row[i]);
+    for (; i < n; ++i) a &= KnownSquare(p[i]);
     return a && b && c && d;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "file_primitives.h"
 
@@ -81,23 +82,13 @@ std::function<void(const std::string&)> g_afterTemporaryCreated;
 
 namespace {
 
-// A temporary file that is removed unless it has been put in place.
-class TemporaryGuard {
-  public:
-    TemporaryGuard() = default;
-    TemporaryGuard(const TemporaryGuard&) = delete;
-    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
-    ~TemporaryGuard() { DiscardTemporary(file); }
-
-    TemporaryFile file;
-};
-
 // Creates a temporary file ".caisson-XXXXXXXX" with a fresh name beside
 // target. Letters of one case only: a name differs from those beside it on
 // file systems that ignore case too.
 Failure CreateTemporaryBeside(const WriteTarget& target, TemporaryFile& temp) {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand generator{std::random_device{}()};
+    // One generator per thread: files are prepared on several at once.
+    thread_local std::minstd_rand generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = target.folder + ".caisson-";
@@ -110,24 +101,53 @@ Failure CreateTemporaryBeside(const WriteTarget& target, TemporaryFile& temp) {
 
 }  // namespace
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, TemporaryFile{})) {}
+
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this != &other) {
+        DiscardTemporary(temp_);
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, TemporaryFile{});
+    }
+    return *this;
+}
+
+PreparedFile::~PreparedFile() {
+    DiscardTemporary(temp_);
+}
+
+PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes) {
     if (path.empty()) throw EFCreateError(path, ENOENT);
     if (path.find('\0') != std::string::npos) throw EFCreateError(path, EINVAL);
-    WriteTarget target;
-    if (const Failure failure = ResolveTarget(path, target)) throw EFCreateError(path, *failure);
-
-    TemporaryGuard temp;
-    if (const Failure failure = CreateTemporaryBeside(target, temp.file)) {
+    PreparedFile file;
+    file.path_ = path;
+    if (const Failure failure = ResolveTarget(path, file.target_))
+        throw EFCreateError(path, *failure);
+    if (const Failure failure = CreateTemporaryBeside(file.target_, file.temp_)) {
         throw EFCreateError(path, *failure);
     }
-    if (g_afterTemporaryCreated) g_afterTemporaryCreated(temp.file.path);
-    if (const Failure failure = WriteAll(temp.file, bytes)) throw EWriteError(*failure);
-    if (const Failure failure = CloseTemporary(temp.file)) throw EWriteError(*failure);
+    if (g_afterTemporaryCreated) g_afterTemporaryCreated(file.temp_.path);
+    if (const Failure failure = WriteAll(file.temp_, bytes)) throw EWriteError(*failure);
+    if (const Failure failure = CloseTemporary(file.temp_)) throw EWriteError(*failure);
+    return file;
+}
+
+void PutInPlace(PreparedFile& file) {
     // The data is complete; what can still fail is putting it under its name
     // (a folder of that name made meanwhile, no right to replace it).
-    if (const Failure failure = ReplaceTarget(temp.file, target)) {
-        throw EFCreateError(path, *failure);
+    if (const Failure failure = ReplaceTarget(file.temp_, file.target_)) {
+        DiscardTemporary(file.temp_);
+        throw EFCreateError(file.path_, *failure);
     }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    PreparedFile file = PrepareWholeFile(path, bytes);
+    PutInPlace(file);
 }
 
 }  // namespace caisson

@@ -19,6 +19,7 @@ using memory::Node;
 
 const char PathDelim = '/';
 const std::string_view FileNameDelimiters = "/";
+const bool SeveralTemporariesAtOnce = false;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,7 @@ namespace caisson {
 
 const char PathDelim = '/';
 const std::string_view FileNameDelimiters = "/";
+const bool SeveralTemporariesAtOnce = true;
 
 FileIdentity IdentityOf(const std::string& path, bool resolveMissing) {
     FileIdentity identity;
@@ -52,22 +54,62 @@ bool IsFolder(const std::string& path) {
 
 namespace {
 
-// The temporary file WriteWholeFile is writing, for the termination signal
-// handler: its path in a static buffer, valid while armed is set.
-char g_temporaryPath[PATH_MAX + 1];
-std::atomic<bool> g_temporaryArmed{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The temporary files being written, for the termination signal handler,
+// one slot each. A writer claims a free slot (owner, its thread's id, from
+// 0), copies the path in, and marks it Creating before it creates the file,
+// Armed once the file exists, and frees it once the file is in place or
+// removed. The handler, on whichever thread it runs, takes each Armed slot
+// (Taken: no writer reuses its path while the handler reads it, and a taken
+// slot is never freed, the process is ending) and removes its file. A file
+// that another thread is creating meanwhile could appear after the handler
+// looked and outlast the process: the handler waits for each such creation
+// to end, and a writer that finds the process ending before it creates its
+// file creates none, or after, removes it.
+enum SlotState : int { kIdle, kCreating, kArmed, kTaken };
+struct TemporarySlot {
+    std::atomic<pid_t> owner{0};
+    std::atomic<int> state{kIdle};
+    char path[PATH_MAX + 1];
+};
+TemporarySlot g_temporaries[kMostTemporariesAtOnce];
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<pid_t> g_childGroups[kMostChildGroups] = {};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
-// Set by the handler before it looks at g_childGroups; with sequentially
-// consistent order on both sides, a child remembered after the handler's
-// look finds it set (child_group.h).
+// Set by the handler before it looks at the slots and g_childGroups; with
+// sequentially consistent order on both sides, a temporary or a child
+// recorded after the handler's look finds it set (child_group.h).
 std::atomic<bool> g_terminating{false};
+
+pid_t ThisThread() {
+    return ::gettid();
+}
+
+// Waits, a little at a time, for the temporary another thread is claiming
+// or creating in slot to exist or be given up; for two seconds at most.
+void AwaitCreation(const TemporarySlot& slot, pid_t owner) {
+    for (int look = 0; look < 2000; ++look) {
+        const int state = slot.state.load();
+        if (slot.owner.load() != owner || state == kArmed || state == kTaken) return;
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     // Only async-signal-safe calls here.
     g_terminating.store(true);
-    if (g_temporaryArmed.load()) ::unlink(g_temporaryPath);
+    const pid_t self = ThisThread();
+    for (TemporarySlot& slot : g_temporaries) {
+        const pid_t owner = slot.owner.load();
+        if (owner == 0) continue;
+        // Interrupted on this very thread, a creation is over or never
+        // starts; on another it may be under way.
+        if (owner != self) AwaitCreation(slot, owner);
+        int state = slot.state.load();
+        if ((state == kArmed || (state == kCreating && owner == self)) &&
+            slot.state.compare_exchange_strong(state, kTaken))
+            ::unlink(slot.path);
+    }
     for (const std::atomic<pid_t>& slot : g_childGroups) {
         if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGTERM);
     }
@@ -77,15 +119,44 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
     ::raise(signal);
 }
 
-void ArmTemporary(const std::string& path) {
-    g_temporaryArmed.store(false);
-    if (path.size() >= sizeof g_temporaryPath) return;  // too long to be created anyway
-    std::memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
-    g_temporaryArmed.store(true);
+// Claims a slot for the temporary at path and marks it Creating; the slot's
+// index in armed, or a failure: ENAMETOOLONG for a path too long to be
+// created anyway, EMFILE when every slot is in use (more temporaries at
+// once than a run writes), EINTR when the process is ending (the slot is
+// claimed then).
+Failure ClaimTemporary(const std::string& path, int& armed) {
+    armed = -1;
+    if (path.size() >= sizeof g_temporaries[0].path) return ENAMETOOLONG;
+    const pid_t self = ThisThread();
+    for (int i = 0; i < kMostTemporariesAtOnce; ++i) {
+        TemporarySlot& slot = g_temporaries[i];
+        pid_t none = 0;
+        if (!slot.owner.compare_exchange_strong(none, self)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(kCreating);
+        armed = i;
+        if (g_terminating.load()) return EINTR;
+        return std::nullopt;
+    }
+    return EMFILE;
 }
 
-void DisarmTemporary() {
-    g_temporaryArmed.store(false);
+// For a writer that finds the process ending: the handler, on another
+// thread, ends it once it has removed the temporaries; a failure returned
+// meanwhile would be reported as the run's, or end the run before the
+// handler is done.
+[[noreturn]] void AwaitTheEnd() {
+    for (;;) ::pause();
+}
+
+// Frees the slot of temp, unless the handler took it.
+void DisarmTemporary(TemporaryFile& temp) {
+    if (temp.armed < 0) return;
+    TemporarySlot& slot = g_temporaries[temp.armed];
+    temp.armed = -1;
+    int state = slot.state.load();
+    if (state == kTaken || !slot.state.compare_exchange_strong(state, kIdle)) return;
+    slot.owner.store(0);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,18 +203,30 @@ Failure ResolveTarget(const std::string& path, WriteTarget& target) {
 }
 
 Failure CreateTemporary(const WriteTarget& target, const std::string& path, TemporaryFile& temp) {
-    temp.path = path;
     // Known to the signal handler from just before it exists: the handler
     // cannot wait for a record that follows the creation.
-    ArmTemporary(path);
+    if (const Failure failure = ClaimTemporary(path, temp.armed)) {
+        DisarmTemporary(temp);
+        if (*failure == EINTR) AwaitTheEnd();
+        return failure;
+    }
+    temp.path = path;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        DisarmTemporary();
+        DisarmTemporary(temp);
         temp.path.clear();
         return error;
     }
     temp.handle = fd;
+    int creating = kCreating;
+    g_temporaries[temp.armed].state.compare_exchange_strong(creating, kArmed);
+    // A handler that looked for it before it existed ends the process: the
+    // file must not outlast it.
+    if (g_terminating.load()) {
+        DiscardTemporary(temp);
+        AwaitTheEnd();
+    }
     // Best effort: the new file keeps the permissions of the one it replaces.
     if (target.exists) ::fchmod(fd, target.permissions);
     return std::nullopt;
@@ -171,9 +254,14 @@ Failure CloseTemporary(TemporaryFile& temp) {
 }
 
 Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
-    if (::rename(temp.path.c_str(), target.path.c_str()) != 0) return errno;
+    if (::rename(temp.path.c_str(), target.path.c_str()) != 0) {
+        const int error = errno;
+        // The handler, on another thread, may have removed the temporary.
+        if (g_terminating.load()) AwaitTheEnd();
+        return error;
+    }
     temp.path.clear();
-    DisarmTemporary();
+    DisarmTemporary(temp);
     return std::nullopt;
 }
 
@@ -182,7 +270,7 @@ void DiscardTemporary(TemporaryFile& temp) noexcept {
     temp.handle = -1;
     if (!temp.path.empty()) ::unlink(temp.path.c_str());
     temp.path.clear();
-    DisarmTemporary();
+    DisarmTemporary(temp);
 }
 
 void RememberChildGroup(pid_t group) {

@@ -17,6 +17,7 @@ namespace caisson {
 
 const char PathDelim = '\\';
 const std::string_view FileNameDelimiters = "\\/:";
+const bool SeveralTemporariesAtOnce = false;
 
 FileIdentity IdentityOf(const std::string& path, bool resolveMissing) {
     FileIdentity identity;

@@ -1,7 +1,9 @@
 #include "caisson/writer.h"
 
 #include "caisson/names.h"
+#include "file_primitives.h"
 #include "listed_collections.h"
+#include "work_ahead.h"
 
 namespace caisson {
 
@@ -34,14 +36,27 @@ WriteOutcome WritePlan(const Plan& plan, const std::string& folder, TStrings& re
     WriteOutcome outcome;
     report.Clear();
     const std::size_t total = plan.numbers.size();
+    // The level texts are written to their temporaries ahead, on worker
+    // threads where there are cores (this thread writes too), and put in
+    // place here, in file-number order, each once the step before it is
+    // reported. A temporary written ahead of a failure or a cancel is
+    // removed when ahead goes.
+    const auto prepare = [&](std::size_t n) {
+        const PlannedNumber& number = plan.numbers[n];
+        return number.levelText ? PrepareWholeFile(JoinPath(folder, LevelTextName(n)), number.bytes)
+                                : PreparedFile();
+    };
+    WorkAhead<PreparedFile> ahead(
+        total, prepare, SeveralTemporariesAtOnce ? WorkAhead<PreparedFile>::kMostWorkers : 0,
+        TakerHelps::Yes);
     for (std::size_t n = 0; n < total; ++n) {
         if (progress && !progress(n, total)) {
             outcome.cancelled = true;
             return outcome;
         }
-        const PlannedNumber& number = plan.numbers[n];
-        if (number.levelText) WriteWholeFile(JoinPath(folder, LevelTextName(n)), number.bytes);
-        report.Add(number.reportLine);
+        PreparedFile file = ahead.Take(n);
+        if (file.Prepared()) PutInPlace(file);
+        report.Add(plan.numbers[n].reportLine);
         outcome.numbersDone = n + 1;
         if (numberDone) numberDone(n);
     }

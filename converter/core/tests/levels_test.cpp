@@ -170,11 +170,21 @@ TEST(SummariseCollection, CharactersTheGameDoesNotKnow) {
         EXPECT_EQ(summary.firstUnknown, c.first);
         EXPECT_EQ(summary.firstUnknownLevel, c.level);
     }
-    // One unknown byte at every place of rows of every length up to 12: rows
-    // are looked at several bytes at a time, the last few apart.
-    for (std::size_t length = 1; length <= 12; ++length) {
+    // One unknown byte at every place of rows of every length up to 40, in
+    // rows of every known square: rows are looked at several bytes at a
+    // time, in blocks that may overlap, the last few apart.
+    const std::string squares = "#  -_.$*@+";
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string known;
+        for (std::size_t i = 0; i < length; ++i) known += squares[(i + length) % squares.size()];
+        {
+            SCOPED_TRACE(known);
+            const CollectionSummary summary =
+                SummariseCollection(collection(level("<L>" + known + "</L>")));
+            EXPECT_EQ(summary.unknownCharacters, 0u);
+        }
         for (std::size_t at = 0; at < length; ++at) {
-            std::string row(length, '#');
+            std::string row = known;
             row[at] = '?';
             SCOPED_TRACE(row);
             const CollectionSummary summary =

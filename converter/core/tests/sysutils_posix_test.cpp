@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "caisson/sysutils.h"
 #include "file_primitives.h"
@@ -276,6 +277,64 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
         for (const std::string& name : FolderNames(dir.path())) EXPECT_EQ(name, "f.txt");
     }
     EXPECT_GT(caughtWriting, 0) << "no child was caught writing";
+}
+
+// Files prepared on several threads at once, as a run writes its level
+// texts: a termination signal removes every temporary file, those that
+// another thread than the handler's is creating at that moment too. Each
+// child is stopped first, to count those caught with more than one
+// temporary file in place, which must be some.
+TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporariesOfEveryThread) {
+    TempDir dir;
+    const std::string bytes(1 << 20, 'x');
+    caisson::testing::TemporaryWatch watch(dir.path(), ".caisson-");
+    const std::uint32_t seed = caisson::testing::TestSeed();
+    SCOPED_TRACE(caisson::testing::SeedSetting(seed));
+    std::minstd_rand random(seed);
+    std::uniform_int_distribution<useconds_t> moment(1000, 20000);
+    std::uniform_int_distribution<useconds_t> soon(0, 300);
+    constexpr int kThreads = 4;
+    int caughtSeveral = 0;
+    for (int run = 0; run < 12 || (caughtSeveral == 0 && run < 90); ++run) {
+        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
+        SCOPED_TRACE(strsignal(signal));
+        watch.Drop();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+            InstallSignalHandling();
+            const auto write = [&](int k) {
+                const std::string path = dir / ("f" + std::to_string(k) + ".txt");
+                for (;;) {
+                    PreparedFile file = PrepareWholeFile(path, bytes);
+                    PutInPlace(file);
+                }
+            };
+            for (int k = 1; k < kThreads; ++k) std::thread(write, k).detach();
+            write(0);
+        }
+        if (run % 2 == 1 && watch.Await(1000)) {
+            ::usleep(soon(random));
+        } else {
+            ::usleep(moment(random));
+        }
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        int temporaries = 0;
+        for (const std::string& name : FolderNames(dir.path()))
+            if (name.starts_with(".caisson-")) ++temporaries;
+        if (temporaries > 1) ++caughtSeveral;
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        for (const std::string& name : FolderNames(dir.path()))
+            EXPECT_FALSE(name.starts_with(".caisson-")) << "left behind: " << name;
+    }
+    EXPECT_GT(caughtSeveral, 0) << "no child was caught with several temporary files";
 }
 
 }  // namespace

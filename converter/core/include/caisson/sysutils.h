@@ -83,9 +83,10 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 // The signal handling of a program that writes with WriteWholeFile, set once
 // at start-up. SIGXFSZ is ignored, so that a write past the file-size limit
 // fails and gives EWriteError instead of killing the program. SIGTERM, SIGINT
-// and SIGHUP, unless they are ignored already, remove the temporary file that
-// WriteWholeFile is writing and then end the program by the same signal. On
-// Windows, Ctrl+C, Ctrl+Break and closing the console do the same.
+// and SIGHUP, unless they are ignored already, remove the temporary files
+// being written (on any thread) and then end the program by the same
+// signal. On Windows, Ctrl+C, Ctrl+Break and closing the console remove the
+// one temporary file being written and do the same.
 void InstallSignalHandling();
 
 }  // namespace caisson
