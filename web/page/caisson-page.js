@@ -93,50 +93,87 @@
     const list = entries.map(({ name, summary }) => ({ name, summary }));
     plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
     renderList();
-    keepTogetherIn(ui.list);
     renderReport();
     showCaption();
+  }
+
+  // Each entry's element, by the entry's id, with what it shows: a replan
+  // changes only what differs (a move, one element moved and the numbers
+  // of two entries), so that the list follows an edit within a frame
+  // however long it is, and its elements, their focus and scrolling stay.
+  const shownEntries = new Map(); // id -> {item, number, details, shown: {…}}
+
+  function entryElement(entry) {
+    const item = document.createElement('li');
+    item.id = `entry-${entry.id}`;
+    item.setAttribute('role', 'option');
+    item.draggable = true;
+    const number = document.createElement('span');
+    number.className = 'number';
+    const name = document.createElement('span');
+    name.className = 'name';
+    name.append(keepTogether(shownName(entry.name)));
+    const details = document.createElement('span');
+    details.className = 'details';
+    item.append(number, name, details);
+    return { item, number, details, shown: {} };
+  }
+
+  // Sets what changed of an entry's element.
+  function showEntry(row, entry, i, planned) {
+    const { item, shown } = row;
+    const set = (key, value, apply) => {
+      if (shown[key] !== value) { shown[key] = value; apply(value); }
+    };
+    set('index', String(i), (v) => { item.dataset.index = v; });
+    set('selected', String(i === selected), (v) => item.setAttribute('aria-selected', v));
+    set('number', planned ? planned.numbers : '', (v) => { row.number.textContent = v; });
+    const details = planned ? `${planned.tone}\n${planned.fit}\n${planned.holds}\n${planned.notes}` : null;
+    set('details', details === null ? (texts ? texts.reading : '') : details, () => {
+      const box = row.details;
+      box.textContent = '';
+      if (!planned) {
+        box.textContent = texts ? texts.reading : '';
+        return;
+      }
+      const fit = document.createElement('span');
+      fit.className = `fit ${planned.tone}`;
+      fit.append(keepTogether(planned.fit));
+      box.append(fit);
+      if (planned.holds) box.append(keepTogether(`  ·  ${planned.holds}`));
+      if (planned.notes) {
+        const span = document.createElement('span');
+        span.className = 'notes';
+        span.append(keepTogether(`  ·  ${planned.notes}`));
+        box.append(span);
+      }
+    });
+    const name = shownName(entry.name);
+    set('title', planned ? `${name}\n${planned.explanation}` : null, (v) => {
+      if (v === null) item.removeAttribute('title');
+      else item.title = v;
+    });
+    set('label', planned ? `${planned.numbers} ${name}, ${row.details.textContent.replace(/\s+·\s+/g, ', ')}` : null, (v) => {
+      if (v === null) item.removeAttribute('aria-label');
+      else item.setAttribute('aria-label', v);
+    });
   }
 
   function renderList() {
     document.body.classList.toggle('list-empty', entries.length === 0);
     const list = ui.list;
-    list.textContent = '';
+    const listed = new Set(entries.map((e) => e.id));
+    for (const [id, row] of shownEntries) {
+      if (!listed.has(id)) { row.item.remove(); shownEntries.delete(id); }
+    }
+    // In list order: an element not where it belongs is moved there.
+    let at = list.firstElementChild;
     entries.forEach((entry, i) => {
-      const item = document.createElement('li');
-      item.id = `entry-${entry.id}`;
-      item.setAttribute('role', 'option');
-      item.setAttribute('aria-selected', String(i === selected));
-      item.draggable = true;
-      item.dataset.index = String(i);
-      const planned = plan && plan.entries[i];
-      const number = document.createElement('span');
-      number.className = 'number';
-      number.textContent = planned ? planned.numbers : '';
-      const name = document.createElement('span');
-      name.className = 'name';
-      name.textContent = shownName(entry.name);
-      const details = document.createElement('span');
-      details.className = 'details';
-      if (planned) {
-        const fit = document.createElement('span');
-        fit.className = `fit ${planned.tone}`;
-        fit.textContent = planned.fit;
-        details.append(fit);
-        if (planned.holds) details.append(`  ·  ${planned.holds}`);
-        if (planned.notes) {
-          const span = document.createElement('span');
-          span.className = 'notes';
-          span.textContent = `  ·  ${planned.notes}`;
-          details.append(span);
-        }
-        item.title = `${shownName(entry.name)}\n${planned.explanation}`;
-        item.setAttribute('aria-label', `${planned.numbers} ${shownName(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
-      } else {
-        details.textContent = texts ? texts.reading : '';
-      }
-      item.append(number, name, details);
-      list.append(item);
+      let row = shownEntries.get(entry.id);
+      if (!row) { row = entryElement(entry); shownEntries.set(entry.id, row); }
+      if (row.item === at) at = at.nextElementSibling;
+      else list.insertBefore(row.item, at);
+      showEntry(row, entry, i, plan && plan.entries[i]);
     });
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
@@ -160,7 +197,11 @@
     else index = Math.max(0, Math.min(entries.length - 1, index));
     const changed = index !== selected;
     selected = index;
-    for (const item of ui.list.children) item.setAttribute('aria-selected', String(Number(item.dataset.index) === index));
+    entries.forEach((entry, i) => {
+      const row = shownEntries.get(entry.id);
+      const value = String(i === index);
+      if (row && row.shown.selected !== value) { row.shown.selected = value; row.item.setAttribute('aria-selected', value); }
+    });
     if (index >= 0) {
       ui.list.setAttribute('aria-activedescendant', `entry-${entries[index].id}`);
       ui.list.children[index].scrollIntoView({ block: 'nearest' });
@@ -1069,25 +1110,65 @@
     shown.append(text.slice(at));
     return shown;
   }
-  // The same for text already shown under root (the list's details).
-  function keepTogetherIn(root) {
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    const texts = [];
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      sizeOrCount.lastIndex = 0;
-      if (sizeOrCount.test(node.data) && !node.parentElement.classList.contains('whole')) texts.push(node);
+  // The report's lines as shown, by place: a replan changes the lines that
+  // differ, and of a line of fields only the fields that differ (removing
+  // the first entry changes every line's name, not its number), so that it
+  // costs no more than a frame however long the report is.
+  const reportShown = []; // per line: {text, fields (null for a line of words), element}
+  const fieldsOf = (line) => (/^\S+ : /.test(line) ? line.split(' - ') : null);
+  const parsed = document.createElement('template');
+  function showReport(lines) {
+    const box = ui.report;
+    const count = lines.length;
+    // Each line's end inside its box: between boxes it would be a blank line.
+    const endOf = (i) => (i < count - 1 ? '\n' : '');
+    while (reportShown.length > count) reportShown.pop().element.remove();
+    reportShown.forEach((line, i) => {
+      const text = lines[i] + endOf(i);
+      if (line.text === text) return;
+      const fields = fieldsOf(lines[i]);
+      if (fields && line.fields && fields.length === line.fields.length && line.text.endsWith('\n') === text.endsWith('\n')) {
+        fields.forEach((field, k) => {
+          if (field !== line.fields[k]) line.element.children[k].textContent = field;
+        });
+      } else {
+        parsed.innerHTML = reportLineHtml(lines[i], endOf(i));
+        const element = parsed.content.firstElementChild;
+        line.element.replaceWith(element);
+        line.element = element;
+      }
+      line.text = text;
+      line.fields = fields;
+    });
+    // The lines added: one text of HTML (256 lines of elements made one by
+    // one are a long task).
+    const from = reportShown.length;
+    if (from < count) {
+      box.insertAdjacentHTML('beforeend', lines.slice(from).map((line, k) => reportLineHtml(line, endOf(from + k))).join(''));
+      const elements = box.children;
+      for (let i = from; i < count; i++) reportShown.push({ text: lines[i] + endOf(i), fields: fieldsOf(lines[i]), element: elements[i] });
     }
-    sizeOrCount.lastIndex = 0;
-    for (const node of texts) node.replaceWith(keepTogether(node.data));
+  }
+
+  // The batch lines as the module gives them, asked again only when the
+  // level texts, the calculator or the group file change.
+  let batchShown = null;
+  function showBatch() {
+    if (made) {
+      batchShown = null;
+      ui.batch.textContent = made.batchLines.join('\n');
+      return;
+    }
+    const numbers = plan && caisson ? plan.levelTextNumbers : [];
+    const key = `${calculator()} ${ui.group.checked} ${numbers.join(',')}`;
+    if (key === batchShown) return;
+    batchShown = key;
+    ui.batch.textContent = plan && caisson ? caisson.batchLines(numbers, calculator(), ui.group.checked).join('\n') : '';
   }
 
   function renderReport() {
-    const lines = made ? made.report : plan ? plan.reportLines : [];
-    // Each line's end inside its box: between boxes it would be a blank line.
-    ui.report.innerHTML = lines.map((line, i) => reportLineHtml(shownName(line), i < lines.length - 1 ? '\n' : '')).join('');
-    const planned = () => caisson.batchLines(plan.numbers.filter((n) => n.levelText).map((n) => n.fileNumber),
-      calculator(), ui.group.checked);
-    ui.batch.textContent = (made ? made.batchLines : plan && caisson ? planned() : []).join('\n');
+    showReport(made ? made.report.map(shownName) : plan ? plan.shownReportLines || plan.reportLines : []);
+    showBatch();
     ui.summary.hidden = !made;
     if (made) {
       ui.summary.textContent = '';

@@ -479,6 +479,49 @@ test('removing an entry selects the one in its place, or the last, and shows its
   assert.deepEqual(await state(), { names: [], selected: -1, about: '', pictures: 0, removable: false });
 });
 
+test('an edit changes the list and the report in place: the same elements, focus and selection kept, and shown as a fresh list', async () => {
+  // Every element under root with its attributes (not the entries' ids,
+  // which count the entries ever added) and its texts.
+  const shape = (root) => page.evaluate(`[...document.querySelectorAll('${root} *')].map((e) => [e.tagName,
+    [...e.attributes].filter((a) => a.name !== 'id').map((a) => \`\${a.name}=\${a.value}\`).sort().join(' '),
+    [...e.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE && n.data).map((n) => n.data).join('|')].join(' / '))`);
+  const shown = async () => ({ list: await shape('#list'), report: await shape('#report'), total: await page.evaluate(`document.getElementById('total').textContent`) });
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['large.slc', 'small.slc', 'empty.slc', 'odd.slc', 'levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
+  await page.evaluate(`for (const li of document.querySelectorAll('#list li')) li.caissonMark = li.querySelector('.name').textContent`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`);
+  await page.key('ArrowDown', { modifiers: 1 }); // small.slc after empty.slc
+  await page.evaluate(`document.getElementById('split').click()`); // every number after large.slc's moves on
+  await page.key('ArrowDown');
+  await page.key('Delete', { keyCode: 46 }); // odd.slc: levels.sok is selected in its place
+  assert.deepEqual(await page.evaluate(`(() => {
+    const items = [...document.querySelectorAll('#list li')];
+    const list = document.getElementById('list');
+    return {
+      kept: items.map((li) => li.caissonMark),
+      focused: document.activeElement === list,
+      active: list.getAttribute('aria-activedescendant') === items[3].id,
+      selected: items.map((li) => li.getAttribute('aria-selected')),
+    };
+  })()`), {
+    kept: ['large.slc', 'empty.slc', 'small.slc', 'levels.sok'],
+    focused: true,
+    active: true,
+    selected: ['false', 'false', 'false', 'true'],
+  });
+  const edited = await shown();
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), /\nFileNum : 04 - Levels : 002 - FileName : levels\.sok\nTotalLevels : /);
+
+  // The same list chosen in that order into a fresh page, in split mode.
+  await openPage();
+  await page.evaluate(`document.getElementById('split').click()`);
+  await page.chooseFiles('#open-input', chosen(['large.slc', 'empty.slc', 'small.slc', 'levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(4)').click()`);
+  assert.deepEqual(edited, await shown());
+});
+
 test('the caption follows split mode at once, and its Turn it on turns split mode on', async () => {
   await openPage();
   assert.equal(await page.evaluate(`document.getElementById('empty').textContent`),
