@@ -101,62 +101,51 @@
   // changes only what differs (a move, one element moved and the numbers
   // of two entries), so that the list follows an edit within a frame
   // however long it is, and its elements, their focus and scrolling stay.
-  const shownEntries = new Map(); // id -> {item, number, details, shown: {…}}
+  // Elements for new entries are made from one text of HTML: 256 entries
+  // made element by element are a long task.
+  const shownEntries = new Map(); // id -> {item, number, details, view}
+  const attribute = (text) => html(text).replace(/"/g, '&quot;');
+  // Text as HTML with each size or count kept whole (keepTogether).
+  const wholeHtml = (text) => html(text).replace(sizeOrCount, '<span class="whole">$&</span>');
 
-  function entryElement(entry) {
-    const item = document.createElement('li');
-    item.id = `entry-${entry.id}`;
-    item.setAttribute('role', 'option');
-    item.draggable = true;
-    const number = document.createElement('span');
-    number.className = 'number';
-    const name = document.createElement('span');
-    name.className = 'name';
-    name.append(keepTogether(shownName(entry.name)));
-    const details = document.createElement('span');
-    details.className = 'details';
-    item.append(number, name, details);
-    return { item, number, details, shown: {} };
+  // What an entry's element shows: its attributes, its number and its
+  // details (as HTML).
+  function entryView(entry, i, planned) {
+    const view = { index: String(i), selected: String(i === selected), number: '', details: html(texts ? texts.reading : ''), title: null, label: null };
+    if (!planned) return view;
+    const name = shownName(entry.name);
+    const holds = planned.holds ? `  ·  ${planned.holds}` : '';
+    const notes = planned.notes ? `  ·  ${planned.notes}` : '';
+    view.number = planned.numbers;
+    view.details = `<span class="fit ${planned.tone}">${wholeHtml(planned.fit)}</span>${wholeHtml(holds)}`
+      + (notes ? `<span class="notes">${wholeHtml(notes)}</span>` : '');
+    view.title = `${name}\n${planned.explanation}`;
+    view.label = `${planned.numbers} ${name}, ${`${planned.fit}${holds}${notes}`.replace(/\s+·\s+/g, ', ')}`;
+    return view;
+  }
+
+  function entryHtml(entry, view) {
+    const optional = (name, value) => (value === null ? '' : ` ${name}="${attribute(value)}"`);
+    return `<li id="entry-${entry.id}" role="option" draggable="true" data-index="${view.index}" aria-selected="${view.selected}"`
+      + `${optional('title', view.title)}${optional('aria-label', view.label)}>`
+      + `<span class="number">${html(view.number)}</span><span class="name">${wholeHtml(shownName(entry.name))}</span>`
+      + `<span class="details">${view.details}</span></li>`;
   }
 
   // Sets what changed of an entry's element.
-  function showEntry(row, entry, i, planned) {
-    const { item, shown } = row;
-    const set = (key, value, apply) => {
-      if (shown[key] !== value) { shown[key] = value; apply(value); }
+  function showEntry(row, view) {
+    const { item, view: shown } = row;
+    const optional = (name, value) => {
+      if (value === null) item.removeAttribute(name);
+      else item.setAttribute(name, value);
     };
-    set('index', String(i), (v) => { item.dataset.index = v; });
-    set('selected', String(i === selected), (v) => item.setAttribute('aria-selected', v));
-    set('number', planned ? planned.numbers : '', (v) => { row.number.textContent = v; });
-    const details = planned ? `${planned.tone}\n${planned.fit}\n${planned.holds}\n${planned.notes}` : null;
-    set('details', details === null ? (texts ? texts.reading : '') : details, () => {
-      const box = row.details;
-      box.textContent = '';
-      if (!planned) {
-        box.textContent = texts ? texts.reading : '';
-        return;
-      }
-      const fit = document.createElement('span');
-      fit.className = `fit ${planned.tone}`;
-      fit.append(keepTogether(planned.fit));
-      box.append(fit);
-      if (planned.holds) box.append(keepTogether(`  ·  ${planned.holds}`));
-      if (planned.notes) {
-        const span = document.createElement('span');
-        span.className = 'notes';
-        span.append(keepTogether(`  ·  ${planned.notes}`));
-        box.append(span);
-      }
-    });
-    const name = shownName(entry.name);
-    set('title', planned ? `${name}\n${planned.explanation}` : null, (v) => {
-      if (v === null) item.removeAttribute('title');
-      else item.title = v;
-    });
-    set('label', planned ? `${planned.numbers} ${name}, ${row.details.textContent.replace(/\s+·\s+/g, ', ')}` : null, (v) => {
-      if (v === null) item.removeAttribute('aria-label');
-      else item.setAttribute('aria-label', v);
-    });
+    if (shown.index !== view.index) item.dataset.index = view.index;
+    if (shown.selected !== view.selected) item.setAttribute('aria-selected', view.selected);
+    if (shown.number !== view.number) row.number.textContent = view.number;
+    if (shown.details !== view.details) row.details.innerHTML = view.details;
+    if (shown.title !== view.title) optional('title', view.title);
+    if (shown.label !== view.label) optional('aria-label', view.label);
+    row.view = view;
   }
 
   function renderList() {
@@ -166,14 +155,25 @@
     for (const [id, row] of shownEntries) {
       if (!listed.has(id)) { row.item.remove(); shownEntries.delete(id); }
     }
+    const views = entries.map((entry, i) => entryView(entry, i, plan && plan.entries[i]));
+    const added = [];
+    entries.forEach((entry, i) => { if (!shownEntries.has(entry.id)) added.push(i); });
+    if (added.length) {
+      const made = document.createElement('template');
+      made.innerHTML = added.map((i) => entryHtml(entries[i], views[i])).join('');
+      added.forEach((i, k) => {
+        const item = made.content.children[k];
+        shownEntries.set(entries[i].id, { item, number: item.children[0], details: item.children[2], view: views[i], added: true });
+      });
+    }
     // In list order: an element not where it belongs is moved there.
     let at = list.firstElementChild;
     entries.forEach((entry, i) => {
-      let row = shownEntries.get(entry.id);
-      if (!row) { row = entryElement(entry); shownEntries.set(entry.id, row); }
+      const row = shownEntries.get(entry.id);
       if (row.item === at) at = at.nextElementSibling;
       else list.insertBefore(row.item, at);
-      showEntry(row, entry, i, plan && plan.entries[i]);
+      if (row.added) delete row.added;
+      else showEntry(row, views[i]);
     });
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
@@ -200,7 +200,10 @@
     entries.forEach((entry, i) => {
       const row = shownEntries.get(entry.id);
       const value = String(i === index);
-      if (row && row.shown.selected !== value) { row.shown.selected = value; row.item.setAttribute('aria-selected', value); }
+      if (row && row.view.selected !== value) {
+        row.view = { ...row.view, selected: value };
+        row.item.setAttribute('aria-selected', value);
+      }
     });
     if (index >= 0) {
       ui.list.setAttribute('aria-activedescendant', `entry-${entries[index].id}`);
