@@ -699,14 +699,26 @@
     levels = new caisson.Levels(entry.bytes);
     levelCount = levels.count();
     const shown = levels;
+    // The pictures that come into sight are painted a few milliseconds'
+    // worth a task: a screenful at once would be a long task.
+    const waiting = [];
+    const paintSome = () => {
+      const until = performance.now() + 8;
+      while (waiting.length && shown === levels && performance.now() < until) {
+        const target = waiting.shift();
+        paintLevel(target.querySelector('canvas'), levels, Number(target.dataset.level));
+        target.dataset.painted = 'true';
+      }
+      if (waiting.length && shown === levels) nextTask().then(paintSome);
+    };
     observer = new IntersectionObserver((seen) => {
+      const idle = waiting.length === 0;
       for (const item of seen) {
         if (!item.isIntersecting || shown !== levels) continue;
         observer.unobserve(item.target);
-        const i = Number(item.target.dataset.level);
-        paintLevel(item.target.querySelector('canvas'), levels, i);
-        item.target.dataset.painted = 'true';
+        waiting.push(item.target);
       }
+      if (idle && waiting.length) paintSome();
     }, { root: ui.pictures, rootMargin: '200px' });
     const fragment = document.createDocumentFragment();
     let row = null;

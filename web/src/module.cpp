@@ -161,9 +161,12 @@ const char* OversizeName(caisson::OversizeReason reason) {
 // embind than as one string.
 class Json {
   public:
+    // key is one of this file's names: nothing in it needs an escape.
     Json& Key(std::string_view key) {
-        String(key);
-        text_ += ':';
+        Comma();
+        text_ += '"';
+        text_ += key;
+        text_ += "\":";
         fresh_ = true;
         return *this;
     }
@@ -601,15 +604,17 @@ const Calculator* CalculatorOf(const std::string& choice) {
 
 // The batch lines of the level texts fileNumbers for the page's calculator
 // choice, with the group file's line when group is set: what a Make's batch
-// file would hold.
+// file would hold. The page asks on each replan that changes the level
+// texts: the lines cross as one JSON text, not one by one.
 val BatchLinesOf(const val& fileNumbers, const std::string& choice, bool group) {
     const Calculator* calculator = CalculatorOf(choice);
     const std::vector<std::size_t> numbers =
         emscripten::convertJSArrayToNumberVector<std::size_t>(fileNumbers);
-    return ArrayOf(caisson::BatchLines(
-                       numbers, calculator ? *calculator : caisson::TI89,
-                       group ? std::optional<std::string>(caisson::GroupFileStem) : std::nullopt),
-                   [](const std::string& line) { return val(line); });
+    Json json;
+    json.Strings(caisson::BatchLines(
+        numbers, calculator ? *calculator : caisson::TI89,
+        group ? std::optional<std::string>(caisson::GroupFileStem) : std::nullopt));
+    return val::global("JSON").call<val>("parse", json.Text());
 }
 
 val Make(const val& collections, const val& options) {
