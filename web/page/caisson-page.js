@@ -93,7 +93,7 @@
     const list = entries.map(({ name, summary }) => ({ name, summary }));
     plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
     renderList();
-    renderReport();
+    renderReport(true);
     showCaption();
   }
 
@@ -148,6 +148,11 @@
     row.view = view;
   }
 
+  const ENTRIES_A_FRAME = 64;
+  let listLater = false;
+  // An entry's element, where it is (put in the list or not yet).
+  const entryItem = (index) => shownEntries.get(entries[index].id).item;
+
   function renderList() {
     document.body.classList.toggle('list-empty', entries.length === 0);
     const list = ui.list;
@@ -159,22 +164,38 @@
     const added = [];
     entries.forEach((entry, i) => { if (!shownEntries.has(entry.id)) added.push(i); });
     if (added.length) {
-      const made = document.createElement('template');
-      made.innerHTML = added.map((i) => entryHtml(entries[i], views[i])).join('');
+      const fragment = document.createRange().createContextualFragment(added.map((i) => entryHtml(entries[i], views[i])).join(''));
       added.forEach((i, k) => {
-        const item = made.content.children[k];
+        const item = fragment.children[k];
         shownEntries.set(entries[i].id, { item, number: item.children[0], details: item.children[2], view: views[i], added: true });
       });
     }
-    // In list order: an element not where it belongs is moved there.
+    // In list order: an element not where it belongs is moved there. Of
+    // many new ones, a few dozen go in a frame (laying out 256 at once is a
+    // long task), the rest in the next frames.
     let at = list.firstElementChild;
+    let put = 0;
+    let rest = false;
     entries.forEach((entry, i) => {
       const row = shownEntries.get(entry.id);
-      if (row.item === at) at = at.nextElementSibling;
-      else list.insertBefore(row.item, at);
       if (row.added) delete row.added;
       else showEntry(row, views[i]);
+      if (rest) return;
+      if (row.item === at) {
+        at = at.nextElementSibling;
+      } else if (row.item.parentNode !== list && ++put > ENTRIES_A_FRAME) {
+        rest = true;
+      } else {
+        list.insertBefore(row.item, at);
+      }
     });
+    if (rest && !listLater) {
+      listLater = true;
+      requestAnimationFrame(() => {
+        listLater = false;
+        renderList();
+      });
+    }
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
     ui.total.textContent = plan ? plan.listTotal : '';
@@ -207,7 +228,7 @@
     });
     if (index >= 0) {
       ui.list.setAttribute('aria-activedescendant', `entry-${entries[index].id}`);
-      ui.list.children[index].scrollIntoView({ block: 'nearest' });
+      entryItem(index).scrollIntoView({ block: 'nearest' });
     }
     if (focusList) ui.list.focus();
     updateButtons();
@@ -221,7 +242,7 @@
     entries.splice(to, 0, entry);
     selected = to;
     replan();
-    ui.list.children[to].scrollIntoView({ block: 'nearest' });
+    entryItem(to).scrollIntoView({ block: 'nearest' });
     edited(`Move ${shownName(entry.name)}`, before);
   }
 
@@ -1156,19 +1177,42 @@
       line.fields = fields;
     });
     // The lines added: one text of HTML (256 lines of elements made one by
-    // one are a long task).
+    // one are a long task), a few dozen a frame (laying out all of them at
+    // once is one too); the latest lines asked for are the ones added.
+    reportWanted = lines;
     const from = reportShown.length;
-    if (from < count) {
-      box.insertAdjacentHTML('beforeend', lines.slice(from).map((line, k) => reportLineHtml(line, endOf(from + k))).join(''));
+    const to = Math.min(count, from + REPORT_LINES_A_FRAME);
+    if (from < to) {
+      box.insertAdjacentHTML('beforeend', lines.slice(from, to).map((line, k) => reportLineHtml(line, endOf(from + k))).join(''));
       const elements = box.children;
-      for (let i = from; i < count; i++) reportShown.push({ text: lines[i] + endOf(i), fields: fieldsOf(lines[i]), element: elements[i] });
+      for (let i = from; i < to; i++) reportShown.push({ text: lines[i] + endOf(i), fields: fieldsOf(lines[i]), element: elements[i] });
+    }
+    if (to < count && !reportLater) {
+      reportLater = true;
+      requestAnimationFrame(() => {
+        reportLater = false;
+        showReport(reportWanted);
+      });
     }
   }
+  const REPORT_LINES_A_FRAME = 64;
+  let reportWanted = [];
+  let reportLater = false;
 
   // The batch lines as the module gives them, asked again only when the
-  // level texts, the calculator or the group file change.
+  // level texts, the calculator or the group file change; while they are
+  // folded away, a replan leaves them to a task of their own.
   let batchShown = null;
-  function showBatch() {
+  let batchLater = false;
+  function showBatch(later) {
+    if (later && !ui.batch.closest('details').open) {
+      if (!batchLater) {
+        batchLater = true;
+        setTimeout(() => { if (batchLater) showBatch(); }, 0);
+      }
+      return;
+    }
+    batchLater = false;
     if (made) {
       batchShown = null;
       ui.batch.textContent = made.batchLines.join('\n');
@@ -1181,9 +1225,11 @@
     ui.batch.textContent = plan && caisson ? caisson.batchLines(numbers, calculator(), ui.group.checked).join('\n') : '';
   }
 
-  function renderReport() {
+  ui.batch.closest('details').addEventListener('toggle', () => { if (batchLater) showBatch(); });
+
+  function renderReport(later) {
     showReport(made ? made.report.map(shownName) : plan ? plan.shownReportLines || plan.reportLines : []);
-    showBatch();
+    showBatch(later);
     ui.summary.hidden = !made;
     if (made) {
       ui.summary.textContent = '';

@@ -522,6 +522,23 @@ test('an edit changes the list and the report in place: the same elements, focus
   assert.deepEqual(edited, await shown());
 });
 
+test('a list longer than a frame takes comes in whole and in order, its report too', async () => {
+  // More entries than go into the list in one frame: the rest follow.
+  const folder = path.join(base, 'many');
+  fs.mkdirSync(folder, { recursive: true });
+  const names = Array.from({ length: 150 }, (_, i) => `c${String(i).padStart(3, '0')}.slc`);
+  names.forEach((name, i) => fs.writeFileSync(path.join(folder, name), collection(1 + (i % 3))));
+  await openPage();
+  await page.chooseFiles('#open-input', names.slice(0, 2).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  await page.chooseFiles('#open-input', names.slice(2).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === ${names.length} && document.querySelectorAll('#report .line').length === ${names.length + 1}`);
+  const shown = await page.evaluate(`[...document.querySelectorAll('#list li')].map((li) =>
+    [li.dataset.index, li.querySelector('.number').textContent, li.querySelector('.name').textContent, li.querySelector('.fit').textContent].join(' '))`);
+  assert.deepEqual(shown, names.map((name, i) => `${i} ${String(i).padStart(2, '0')} ${name} fits`));
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), /FileNum : 149 - Levels : 003 - FileName : c149\.slc\nTotalLevels : 300$/);
+});
+
 test('the caption follows split mode at once, and its Turn it on turns split mode on', async () => {
   await openPage();
   assert.equal(await page.evaluate(`document.getElementById('empty').textContent`),
