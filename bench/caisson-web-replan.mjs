@@ -1,8 +1,9 @@
 // The page's replan under node, with the built module:
 //   node bench/caisson-web-replan.mjs WEB_DIR [COLLECTIONS] [RUNS]
-// over COLLECTIONS (256 by default) collections of 64 KB (those of
-// bench/caisson-web-headless), outside split mode: a plan from the kept
-// summaries (planSummaries, what the page does on each edit of the list)
+// over COLLECTIONS (256 by default) collections of 64 KB (whole levels, as
+// bench/caisson-web-browser makes them), outside split mode: a plan from the
+// kept summaries (planSummaries, what the page does on each edit of the list;
+// in split mode too)
 // against a plan that reads every collection's bytes again (plan(), twice:
 // the run's mode and what each collection holds), and the time to read the
 // summaries once.
@@ -45,5 +46,8 @@ const time = (what, f) => {
 let summaries;
 time(`summarise ${count} collections once`, () => { summaries = list.map(({ bytes }) => caisson.summarise(bytes)); });
 const kept = list.map(({ name }, i) => ({ name, summary: summaries[i] }));
+const levels = summaries[0].levelCount;
+console.log(`${count} collections of ${bytes.length} bytes, ${levels} levels each`);
 time(`replan from kept summaries (planSummaries)`, () => caisson.planSummaries(kept, false));
+time(`  the same in split mode`, () => caisson.planSummaries(kept, true));
 time(`replan by reading the bytes again (plan, both modes)`, () => { caisson.plan(list, false); caisson.plan(list, true); });

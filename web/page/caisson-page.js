@@ -1298,22 +1298,19 @@
   // 'none'.
 
   // The converter's calls, in the worker or in the page: each collection's
-  // file is read (its bytes null when it cannot be), summarised and its
-  // bytes kept by its entry's id for Make until it is forgotten; an entry
-  // not kept here gives its bytes through bytesOf. In a worker a copy of
-  // the bytes goes back for the pictures, made on the worker's thread:
-  // reading and copying on the page's thread is what the worker is there to
-  // spare it.
+  // bytes (null for a file that cannot be read) are summarised and kept by
+  // its entry's id for Make until it is forgotten; an entry not kept here
+  // gives its bytes through bytesOf. In a worker a copy of the bytes goes
+  // back for the pictures, made on the worker's thread: copying on the
+  // page's thread is what the worker is there to spare it.
   function converterCalls(caisson, bytesOf, inWorker, zip) {
     const kept = new Map();
     return {
       // [{name, bytes}] -> the zip's bytes
       zip,
-      // [{id, file}] -> [{summary, bytes}]
+      // [{id, bytes}] -> [{summary, bytes}]
       async summarise(list) {
-        const read = await Promise.all(list.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
-        return list.map(({ id }, i) => {
-          const bytes = read[i];
+        return list.map(({ id, bytes }) => {
           kept.set(id, bytes);
           return { summary: caisson.summarise(bytes), bytes: bytes && inWorker ? bytes.slice() : bytes };
         });
@@ -1490,20 +1487,24 @@
   };
 
   // Reads what each entry holds, once: its summary, which every plan uses.
-  // The files go to the worker, which reads them, keeps their bytes and
-  // gives back a copy; a few collections a message, each message sent in a
-  // task of its own (sending a file costs the page a look at it).
+  // Each file is read by the browser (no task of the page's waits on it)
+  // and its bytes move to the worker, which keeps them and gives back a
+  // copy; a few collections a message. A File itself is not sent: posting
+  // one can hold the page's thread for tens of milliseconds while the
+  // browser hands it over.
   async function summarise(read) {
     const asked = [];
     for (let i = 0; i < read.length; i += 8) {
-      if (i > 0) await nextTask();
       const some = read.slice(i, i + 8);
-      // Each name as the list shows it, asked as its answer comes: all at
-      // once they would lengthen the task that draws the list.
-      asked.push(converter.call('summarise', some.map(({ id, file }) => ({ id, file }))).then((answers) => {
-        for (const { name } of some) shownName(name);
-        return answers;
-      }));
+      asked.push(Promise.all(some.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)))
+        .then((bytes) => converter.callMoving(bytes.filter((b) => b).map((b) => b.buffer), 'summarise',
+          some.map(({ id }, k) => ({ id, bytes: bytes[k] }))))
+        .then((answers) => {
+          // Each name as the list shows it, asked as its answer comes: all
+          // at once they would lengthen the task that draws the list.
+          for (const { name } of some) shownName(name);
+          return answers;
+        }));
     }
     const answers = (await Promise.all(asked)).flat();
     read.forEach((entry, i) => {
