@@ -1492,21 +1492,27 @@
   // copy; a few collections a message. A File itself is not sent: posting
   // one can hold the page's thread for tens of milliseconds while the
   // browser hands it over.
+  // Four messages' files are read at a time: asking for all of 256 at once
+  // is a long task of its own.
   async function summarise(read) {
     const asked = [];
-    for (let i = 0; i < read.length; i += 8) {
-      const some = read.slice(i, i + 8);
-      asked.push(Promise.all(some.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)))
-        .then((bytes) => converter.callMoving(bytes.filter((b) => b).map((b) => b.buffer), 'summarise',
-          some.map(({ id }, k) => ({ id, bytes: bytes[k] }))))
-        .then((answers) => {
-          // Each name as the list shows it, asked as its answer comes: all
-          // at once they would lengthen the task that draws the list.
-          for (const { name } of some) shownName(name);
-          return answers;
-        }));
-    }
-    const answers = (await Promise.all(asked)).flat();
+    for (let i = 0; i < read.length; i += 8) asked.push(read.slice(i, i + 8));
+    const answered = [];
+    let next = 0;
+    const readSome = async () => {
+      while (next < asked.length) {
+        const at = next++;
+        const some = asked[at];
+        const bytes = await Promise.all(some.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
+        answered[at] = await converter.callMoving(bytes.filter((b) => b).map((b) => b.buffer), 'summarise',
+          some.map(({ id }, k) => ({ id, bytes: bytes[k] })));
+        // Each name as the list shows it, asked as its answer comes: all at
+        // once they would lengthen the task that draws the list.
+        for (const { name } of some) shownName(name);
+      }
+    };
+    await Promise.all([readSome(), readSome(), readSome(), readSome()]);
+    const answers = answered.flat();
     read.forEach((entry, i) => {
       Object.assign(entry, answers[i]);
       delete entry.file;
