@@ -338,9 +338,9 @@ std::string PlanJson(const caisson::Plan& plan) {
 
 // The plan as the page's list shows it, which it asks for on every edit of
 // the list: each entry's texts, the level texts' file numbers (for the batch
-// lines), the report (and as shown) and the line under the list. Nothing the list does not
-// show is written: the whole plan is several times as long, and a replan
-// must fit in a frame.
+// lines), the report (and as shown) and the line under the list. Nothing
+// the list does not show is written: the whole plan is several times as
+// long, and a replan must fit in a frame.
 std::string ListPlanJson(const caisson::Plan& plan) {
     Json json;
     json.Open('{');
