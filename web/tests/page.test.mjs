@@ -511,6 +511,9 @@ test('an edit changes the list and the report in place: the same elements, focus
     selected: ['false', 'false', 'false', 'true'],
   });
   const edited = await shown();
+  // The batch lines, folded away, follow in a task of their own.
+  const batch = [0, 1, 2, 3, 4].map((n) => `calcwrap -89 DAT crates0${n}.txt crates0${n}`).join('\n');
+  await page.waitFor(`document.getElementById('batch').textContent === ${JSON.stringify(batch)}`, 5000);
   assert.match(await page.evaluate(`document.getElementById('report').textContent`), /\nFileNum : 04 - Levels : 002 - FileName : levels\.sok\nTotalLevels : /);
 
   // The same list chosen in that order into a fresh page, in split mode.
