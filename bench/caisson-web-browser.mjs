@@ -6,9 +6,13 @@
 // and makes the calculator files into one zip RUNS times, printing the time
 // from the click on Make to the finished download, and the time of the
 // module's make() alone. While the collections are read and made, the
-// longest task of the page's thread (the Long Tasks API: tasks over 50 ms),
-// and the time of one replan (split mode turned on and off, the list drawn
-// anew each time).
+// longest task of the page's thread (the Long Tasks API: tasks over 50 ms;
+// of the reading, those from the file input's change event on: the task in
+// which the browser takes the chosen files is its own, told apart), and
+// the time of one replan as the page makes it, each in a task of its own
+// and up to the list laid out: an entry moved (Alt+Down, Alt+Up), split
+// mode turned on or off, and an entry removed (Delete, then Undo; the next
+// collection's pictures are laid out too).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,17 +28,20 @@ const index = path.resolve(webDir, 'site', 'index.html');
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mean = values.reduce((s, v) => s + v, 0) / values.length;
-  return `mean ${mean.toFixed(0)} ms, min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)} (${values.length} runs)`;
+  const ms = (v) => v.toFixed(v < 100 ? 1 : 0);
+  return `median ${ms(sorted[sorted.length >> 1])} ms, mean ${ms(mean)}, min ${ms(sorted[0])}, max ${ms(sorted.at(-1))} (${values.length} runs)`;
 };
-// Every task of the page's thread over 50 ms, from the page's start.
+// Every task of the page's thread over 50 ms, from the page's start, and
+// when the file input's change event came.
 await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
   window.caissonLongTasks = [];
-  new PerformanceObserver((list) => { for (const e of list.getEntries()) window.caissonLongTasks.push(e.duration); })
-    .observe({ type: 'longtask', buffered: true });` });
-const longest = async () => page.evaluate(`(() => {
-  const tasks = window.caissonLongTasks.splice(0);
-  return tasks.length ? \`\${tasks.length} tasks over 50 ms, the longest \${Math.max(...tasks).toFixed(0)} ms\` : 'no task over 50 ms';
-})()`);
+  new PerformanceObserver((list) => { for (const e of list.getEntries()) window.caissonLongTasks.push([e.startTime, e.duration]); })
+    .observe({ type: 'longtask', buffered: true });
+  document.addEventListener('change', () => { window.caissonChosenAt = performance.now(); }, true);` });
+const described = (tasks) => (tasks.length
+  ? `${tasks.length} ${tasks.length === 1 ? 'task' : 'tasks'} over 50 ms, the longest ${Math.max(...tasks).toFixed(0)} ms`
+  : 'no task over 50 ms');
+const longest = async () => described(await page.evaluate('window.caissonLongTasks.splice(0).map(([, d]) => d)'));
 try {
   const usable = [];
   const ready = [];
@@ -53,19 +60,43 @@ try {
 
   await page.evaluate('window.caissonLongTasks.splice(0)');
   await page.chooseFiles('#open-input', sets);
-  await page.waitFor(`document.querySelectorAll('#list li').length === ${sets.length}`, 120000);
-  await new Promise((resolve) => setTimeout(resolve, 200)); // the last task's entry
-  console.log(`reading ${sets.length} collections: ${await longest()}`);
-  const replans = await page.evaluate(`(() => {
+  await page.waitFor(`document.querySelectorAll('#list li').length === ${sets.length}
+    && !/Reading/.test(document.getElementById('status').textContent)`, 120000);
+  await new Promise((resolve) => setTimeout(resolve, 500)); // the last tasks' pictures and entries
+  const { chosenAt, tasks } = await page.evaluate(`({ chosenAt: window.caissonChosenAt, tasks: window.caissonLongTasks.splice(0) })`);
+  const taking = tasks.filter(([at]) => at < chosenAt).map(([, d]) => d);
+  console.log(`reading ${sets.length} collections: ${described(tasks.filter(([at]) => at >= chosenAt).map(([, d]) => d))}`
+    + ` (the browser taking the chosen files: ${taking.length ? taking.map((d) => `${d.toFixed(0)} ms`).join(', ') : 'no task over 50 ms'})`);
+  // One edit a task, timed from the event to the list laid out.
+  const replan = (what) => page.evaluate(`(async () => {
+    const list = document.getElementById('list');
+    const key = (key, altKey = false) => list.dispatchEvent(new KeyboardEvent('keydown', { key, altKey, bubbles: true }));
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    list.focus();
+    key('Home');
+    await frame();
     const ms = [];
     for (let i = 0; i < ${2 * runs}; i++) {
+      await frame();
       const start = performance.now();
-      document.getElementById('split').click();
+      if ('${what}' === 'split') document.getElementById('split').click();
+      else if ('${what}' === 'move') key(i % 2 ? 'ArrowUp' : 'ArrowDown', true);
+      else key('Delete');
+      list.getBoundingClientRect();
       ms.push(performance.now() - start);
+      if ('${what}' === 'remove') {
+        await frame();
+        document.getElementById('undo').click();
+        key('Home');
+      }
     }
     return ms;
   })()`);
-  console.log(`one replan (split mode on or off, the list drawn): ${stats(replans)}`);
+  console.log(`one replan, the list laid out: an entry moved: ${stats(await replan('move'))}`);
+  console.log(`  split mode turned on or off: ${stats(await replan('split'))}`);
+  console.log(`  an entry removed, the next one's pictures laid out too: ${stats(await replan('remove'))}`);
+  console.log(`  while replanned: ${await longest()}`);
+  if (await page.evaluate(`document.getElementById('split').checked`)) await page.evaluate(`document.getElementById('split').click()`);
   await page.evaluate(`document.getElementById('split').click()`);
   await page.evaluate('window.caissonLongTasks.splice(0)');
   await page.evaluate(`document.querySelector('input[name="save"][value="zip"]').click()`);

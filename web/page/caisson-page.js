@@ -86,51 +86,109 @@
     const list = entries.map(({ name, summary }) => ({ name, summary }));
     plan = caisson ? caisson.planSummaries(list, ui.split.checked) : null;
     renderList();
-    keepTogetherIn(ui.list);
-    renderReport();
+    renderReport(true);
     showCaption();
   }
+
+  // Each entry's element, by the entry's id, with what it shows: a replan
+  // changes only what differs (a move, one element moved and the numbers
+  // of two entries), so that the list follows an edit within a frame
+  // however long it is, and its elements, their focus and scrolling stay.
+  // Elements for new entries are made from one text of HTML: 256 entries
+  // made element by element are a long task.
+  const shownEntries = new Map(); // id -> {item, number, details, view}
+  const attribute = (text) => html(text).replace(/"/g, '&quot;');
+  // Text as HTML with each size or count kept whole (keepTogether).
+  const wholeHtml = (text) => html(text).replace(sizeOrCount, '<span class="whole">$&</span>');
+
+  // What an entry's element shows: its attributes, its number and its
+  // details (as HTML).
+  function entryView(entry, i, planned) {
+    const view = { index: String(i), selected: String(i === selected), number: '', details: html(texts ? texts.reading : ''), title: null, label: null };
+    if (!planned) return view;
+    const name = shownName(entry.name);
+    const holds = planned.holds ? `  ·  ${planned.holds}` : '';
+    const notes = planned.notes ? `  ·  ${planned.notes}` : '';
+    view.number = planned.numbers;
+    view.details = `<span class="fit ${planned.tone}">${wholeHtml(planned.fit)}</span>${wholeHtml(holds)}`
+      + (notes ? `<span class="notes">${wholeHtml(notes)}</span>` : '');
+    view.title = `${name}\n${planned.explanation}`;
+    view.label = `${planned.numbers} ${name}, ${`${planned.fit}${holds}${notes}`.replace(/\s+·\s+/g, ', ')}`;
+    return view;
+  }
+
+  function entryHtml(entry, view) {
+    const optional = (name, value) => (value === null ? '' : ` ${name}="${attribute(value)}"`);
+    return `<li id="entry-${entry.id}" role="option" draggable="true" data-index="${view.index}" aria-selected="${view.selected}"`
+      + `${optional('title', view.title)}${optional('aria-label', view.label)}>`
+      + `<span class="number">${html(view.number)}</span><span class="name">${wholeHtml(shownName(entry.name))}</span>`
+      + `<span class="details">${view.details}</span></li>`;
+  }
+
+  // Sets what changed of an entry's element.
+  function showEntry(row, view) {
+    const { item, view: shown } = row;
+    const optional = (name, value) => {
+      if (value === null) item.removeAttribute(name);
+      else item.setAttribute(name, value);
+    };
+    if (shown.index !== view.index) item.dataset.index = view.index;
+    if (shown.selected !== view.selected) item.setAttribute('aria-selected', view.selected);
+    if (shown.number !== view.number) row.number.textContent = view.number;
+    if (shown.details !== view.details) row.details.innerHTML = view.details;
+    if (shown.title !== view.title) optional('title', view.title);
+    if (shown.label !== view.label) optional('aria-label', view.label);
+    row.view = view;
+  }
+
+  const ENTRIES_A_FRAME = 64;
+  let listLater = false;
+  // An entry's element, where it is (put in the list or not yet).
+  const entryItem = (index) => shownEntries.get(entries[index].id).item;
 
   function renderList() {
     document.body.classList.toggle('list-empty', entries.length === 0);
     const list = ui.list;
-    list.textContent = '';
+    const listed = new Set(entries.map((e) => e.id));
+    for (const [id, row] of shownEntries) {
+      if (!listed.has(id)) { row.item.remove(); shownEntries.delete(id); }
+    }
+    const views = entries.map((entry, i) => entryView(entry, i, plan && plan.entries[i]));
+    const added = [];
+    entries.forEach((entry, i) => { if (!shownEntries.has(entry.id)) added.push(i); });
+    if (added.length) {
+      const fragment = document.createRange().createContextualFragment(added.map((i) => entryHtml(entries[i], views[i])).join(''));
+      added.forEach((i, k) => {
+        const item = fragment.children[k];
+        shownEntries.set(entries[i].id, { item, number: item.children[0], details: item.children[2], view: views[i], added: true });
+      });
+    }
+    // In list order: an element not where it belongs is moved there. Of
+    // many new ones, a few dozen go in a frame (laying out 256 at once is a
+    // long task), the rest in the next frames.
+    let at = list.firstElementChild;
+    let put = 0;
+    let rest = false;
     entries.forEach((entry, i) => {
-      const item = document.createElement('li');
-      item.id = `entry-${entry.id}`;
-      item.setAttribute('role', 'option');
-      item.setAttribute('aria-selected', String(i === selected));
-      item.draggable = true;
-      item.dataset.index = String(i);
-      const planned = plan && plan.entries[i];
-      const number = document.createElement('span');
-      number.className = 'number';
-      number.textContent = planned ? planned.numbers : '';
-      const name = document.createElement('span');
-      name.className = 'name';
-      name.textContent = shownName(entry.name);
-      const details = document.createElement('span');
-      details.className = 'details';
-      if (planned) {
-        const fit = document.createElement('span');
-        fit.className = `fit ${planned.tone}`;
-        fit.textContent = planned.fit;
-        details.append(fit);
-        if (planned.holds) details.append(`  ·  ${planned.holds}`);
-        if (planned.notes) {
-          const span = document.createElement('span');
-          span.className = 'notes';
-          span.textContent = `  ·  ${planned.notes}`;
-          details.append(span);
-        }
-        item.title = `${shownName(entry.name)}\n${planned.explanation}`;
-        item.setAttribute('aria-label', `${planned.numbers} ${shownName(entry.name)}, ${details.textContent.replace(/\s+·\s+/g, ', ')}`);
+      const row = shownEntries.get(entry.id);
+      if (row.added) delete row.added;
+      else showEntry(row, views[i]);
+      if (rest) return;
+      if (row.item === at) {
+        at = at.nextElementSibling;
+      } else if (row.item.parentNode !== list && ++put > ENTRIES_A_FRAME) {
+        rest = true;
       } else {
-        details.textContent = texts ? texts.reading : '';
+        list.insertBefore(row.item, at);
       }
-      item.append(number, name, details);
-      list.append(item);
     });
+    if (rest && !listLater) {
+      listLater = true;
+      requestAnimationFrame(() => {
+        listLater = false;
+        renderList();
+      });
+    }
     if (selected >= 0) list.setAttribute('aria-activedescendant', `entry-${entries[selected].id}`);
     else list.removeAttribute('aria-activedescendant');
     ui.total.textContent = plan ? plan.listTotal : '';
@@ -153,10 +211,17 @@
     else index = Math.max(0, Math.min(entries.length - 1, index));
     const changed = index !== selected;
     selected = index;
-    for (const item of ui.list.children) item.setAttribute('aria-selected', String(Number(item.dataset.index) === index));
+    entries.forEach((entry, i) => {
+      const row = shownEntries.get(entry.id);
+      const value = String(i === index);
+      if (row && row.view.selected !== value) {
+        row.view = { ...row.view, selected: value };
+        row.item.setAttribute('aria-selected', value);
+      }
+    });
     if (index >= 0) {
       ui.list.setAttribute('aria-activedescendant', `entry-${entries[index].id}`);
-      ui.list.children[index].scrollIntoView({ block: 'nearest' });
+      entryItem(index).scrollIntoView({ block: 'nearest' });
     }
     if (focusList) ui.list.focus();
     updateButtons();
@@ -170,7 +235,7 @@
     entries.splice(to, 0, entry);
     selected = to;
     replan();
-    ui.list.children[to].scrollIntoView({ block: 'nearest' });
+    entryItem(to).scrollIntoView({ block: 'nearest' });
     edited(caisson.editTexts('move', shownName(entry.name), 1), before);
   }
 
@@ -654,14 +719,26 @@
     levels = new caisson.Levels(entry.bytes);
     levelCount = levels.count();
     const shown = levels;
+    // The pictures that come into sight are painted a few milliseconds'
+    // worth a task: a screenful at once would be a long task.
+    const waiting = [];
+    const paintSome = () => {
+      const until = performance.now() + 8;
+      while (waiting.length && shown === levels && performance.now() < until) {
+        const target = waiting.shift();
+        paintLevel(target.querySelector('canvas'), levels, Number(target.dataset.level));
+        target.dataset.painted = 'true';
+      }
+      if (waiting.length && shown === levels) nextTask().then(paintSome);
+    };
     observer = new IntersectionObserver((seen) => {
+      const idle = waiting.length === 0;
       for (const item of seen) {
         if (!item.isIntersecting || shown !== levels) continue;
         observer.unobserve(item.target);
-        const i = Number(item.target.dataset.level);
-        paintLevel(item.target.querySelector('canvas'), levels, i);
-        item.target.dataset.painted = 'true';
+        waiting.push(item.target);
       }
+      if (idle && waiting.length) paintSome();
     }, { root: ui.pictures, rootMargin: '200px' });
     const fragment = document.createDocumentFragment();
     const labels = levels.labels();
@@ -1073,25 +1150,90 @@
     shown.append(text.slice(at));
     return shown;
   }
-  // The same for text already shown under root (the list's details).
-  function keepTogetherIn(root) {
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    const texts = [];
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      sizeOrCount.lastIndex = 0;
-      if (sizeOrCount.test(node.data) && !node.parentElement.classList.contains('whole')) texts.push(node);
+  // The report's lines as shown, by place: a replan changes the lines that
+  // differ, and of a line of fields only the fields that differ (removing
+  // the first entry changes every line's name, not its number), so that it
+  // costs no more than a frame however long the report is.
+  const reportShown = []; // per line: {text, fields (null for a line of words), element}
+  const fieldsOf = (line) => (/^\S+ : /.test(line) ? line.split(' - ') : null);
+  const parsed = document.createElement('template');
+  function showReport(lines) {
+    const box = ui.report;
+    const count = lines.length;
+    // Each line's end inside its box: between boxes it would be a blank line.
+    const endOf = (i) => (i < count - 1 ? '\n' : '');
+    while (reportShown.length > count) reportShown.pop().element.remove();
+    reportShown.forEach((line, i) => {
+      const text = lines[i] + endOf(i);
+      if (line.text === text) return;
+      const fields = fieldsOf(lines[i]);
+      if (fields && line.fields && fields.length === line.fields.length && line.text.endsWith('\n') === text.endsWith('\n')) {
+        fields.forEach((field, k) => {
+          if (field !== line.fields[k]) line.element.children[k].textContent = field;
+        });
+      } else {
+        parsed.innerHTML = reportLineHtml(lines[i], endOf(i));
+        const element = parsed.content.firstElementChild;
+        line.element.replaceWith(element);
+        line.element = element;
+      }
+      line.text = text;
+      line.fields = fields;
+    });
+    // The lines added: one text of HTML (256 lines of elements made one by
+    // one are a long task), a few dozen a frame (laying out all of them at
+    // once is one too); the latest lines asked for are the ones added.
+    reportWanted = lines;
+    const from = reportShown.length;
+    const to = Math.min(count, from + REPORT_LINES_A_FRAME);
+    if (from < to) {
+      box.insertAdjacentHTML('beforeend', lines.slice(from, to).map((line, k) => reportLineHtml(line, endOf(from + k))).join(''));
+      const elements = box.children;
+      for (let i = from; i < to; i++) reportShown.push({ text: lines[i] + endOf(i), fields: fieldsOf(lines[i]), element: elements[i] });
     }
-    sizeOrCount.lastIndex = 0;
-    for (const node of texts) node.replaceWith(keepTogether(node.data));
+    if (to < count && !reportLater) {
+      reportLater = true;
+      requestAnimationFrame(() => {
+        reportLater = false;
+        showReport(reportWanted);
+      });
+    }
+  }
+  const REPORT_LINES_A_FRAME = 64;
+  let reportWanted = [];
+  let reportLater = false;
+
+  // The batch lines as the module gives them, asked again only when the
+  // level texts, the calculator or the group file change; while they are
+  // folded away, a replan leaves them to a task of their own.
+  let batchShown = null;
+  let batchLater = false;
+  function showBatch(later) {
+    if (later && !ui.batch.closest('details').open) {
+      if (!batchLater) {
+        batchLater = true;
+        setTimeout(() => { if (batchLater) showBatch(); }, 0);
+      }
+      return;
+    }
+    batchLater = false;
+    if (made) {
+      batchShown = null;
+      ui.batch.textContent = made.batchLines.join('\n');
+      return;
+    }
+    const numbers = plan && caisson ? plan.levelTextNumbers : [];
+    const key = `${calculator()} ${ui.group.checked} ${numbers.join(',')}`;
+    if (key === batchShown) return;
+    batchShown = key;
+    ui.batch.textContent = plan && caisson ? caisson.batchLines(numbers, calculator(), ui.group.checked).join('\n') : '';
   }
 
-  function renderReport() {
-    const lines = made ? made.report : plan ? plan.reportLines : [];
-    // Each line's end inside its box: between boxes it would be a blank line.
-    ui.report.innerHTML = lines.map((line, i) => reportLineHtml(shownName(line), i < lines.length - 1 ? '\n' : '')).join('');
-    const planned = () => caisson.batchLines(plan.numbers.filter((n) => n.levelText).map((n) => n.fileNumber),
-      calculator(), ui.group.checked);
-    ui.batch.textContent = (made ? made.batchLines : plan && caisson ? planned() : []).join('\n');
+  ui.batch.closest('details').addEventListener('toggle', () => { if (batchLater) showBatch(); });
+
+  function renderReport(later) {
+    showReport(made ? made.report.map(shownName) : plan ? plan.shownReportLines || plan.reportLines : []);
+    showBatch(later);
     ui.summary.hidden = !made;
     if (made) {
       ui.summary.textContent = '';
@@ -1160,22 +1302,19 @@
   // 'none'.
 
   // The converter's calls, in the worker or in the page: each collection's
-  // file is read (its bytes null when it cannot be), summarised and its
-  // bytes kept by its entry's id for Make until it is forgotten; an entry
-  // not kept here gives its bytes through bytesOf. In a worker a copy of
-  // the bytes goes back for the pictures, made on the worker's thread:
-  // reading and copying on the page's thread is what the worker is there to
-  // spare it.
+  // bytes (null for a file that cannot be read) are summarised and kept by
+  // its entry's id for Make until it is forgotten; an entry not kept here
+  // gives its bytes through bytesOf. In a worker a copy of the bytes goes
+  // back for the pictures, made on the worker's thread: copying on the
+  // page's thread is what the worker is there to spare it.
   function converterCalls(caisson, bytesOf, inWorker, zip) {
     const kept = new Map();
     return {
       // [{name, bytes}] -> the zip's bytes
       zip,
-      // [{id, file}] -> [{summary, bytes}]
+      // [{id, bytes}] -> [{summary, bytes}]
       async summarise(list) {
-        const read = await Promise.all(list.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
-        return list.map(({ id }, i) => {
-          const bytes = read[i];
+        return list.map(({ id, bytes }) => {
           kept.set(id, bytes);
           return { summary: caisson.summarise(bytes), bytes: bytes && inWorker ? bytes.slice() : bytes };
         });
@@ -1352,22 +1491,32 @@
   };
 
   // Reads what each entry holds, once: its summary, which every plan uses.
-  // The files go to the worker, which reads them, keeps their bytes and
-  // gives back a copy; a few collections a message, each message sent in a
-  // task of its own (sending a file costs the page a look at it).
+  // Each file is read by the browser (no task of the page's waits on it)
+  // and its bytes move to the worker, which keeps them and gives back a
+  // copy; a few collections a message. A File itself is not sent: posting
+  // one can hold the page's thread for tens of milliseconds while the
+  // browser hands it over.
+  // Four messages' files are read at a time: asking for all of 256 at once
+  // is a long task of its own.
   async function summarise(read) {
     const asked = [];
-    for (let i = 0; i < read.length; i += 8) {
-      if (i > 0) await nextTask();
-      const some = read.slice(i, i + 8);
-      // Each name as the list shows it, asked as its answer comes: all at
-      // once they would lengthen the task that draws the list.
-      asked.push(converter.call('summarise', some.map(({ id, file }) => ({ id, file }))).then((answers) => {
+    for (let i = 0; i < read.length; i += 8) asked.push(read.slice(i, i + 8));
+    const answered = [];
+    let next = 0;
+    const readSome = async () => {
+      while (next < asked.length) {
+        const at = next++;
+        const some = asked[at];
+        const bytes = await Promise.all(some.map(({ file }) => file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
+        answered[at] = await converter.callMoving(bytes.filter((b) => b).map((b) => b.buffer), 'summarise',
+          some.map(({ id }, k) => ({ id, bytes: bytes[k] })));
+        // Each name as the list shows it, asked as its answer comes: all at
+        // once they would lengthen the task that draws the list.
         for (const { name } of some) shownName(name);
-        return answers;
-      }));
-    }
-    const answers = (await Promise.all(asked)).flat();
+      }
+    };
+    await Promise.all([readSome(), readSome(), readSome(), readSome()]);
+    const answers = answered.flat();
     read.forEach((entry, i) => {
       Object.assign(entry, answers[i]);
       delete entry.file;

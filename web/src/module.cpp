@@ -162,28 +162,37 @@ const char* OversizeName(caisson::OversizeReason reason) {
 // embind than as one string.
 class Json {
   public:
+    // key is one of this file's names: nothing in it needs an escape.
     Json& Key(std::string_view key) {
-        String(key);
-        text_ += ':';
+        Comma();
+        text_ += '"';
+        text_ += key;
+        text_ += "\":";
         fresh_ = true;
         return *this;
     }
     Json& String(std::string_view value) {
         Comma();
         text_ += '"';
-        for (const char c : value) {
+        // Runs of characters that need no escape are appended whole: a
+        // character at a time, a plan's texts cost most of its time.
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const char c = value[i];
             const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
+            if (c != '"' && c != '\\' && byte >= 0x20) continue;  // UTF-8 as embind passes it
+            text_.append(value.data() + run, i - run);
+            run = i + 1;
+            if (byte >= 0x20) {
                 text_ += '\\';
                 text_ += c;
-            } else if (byte < 0x20) {
+            } else {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", byte);
                 text_ += escape;
-            } else {
-                text_ += c;  // UTF-8 as embind passes it
             }
         }
+        text_.append(value.data() + run, value.size() - run);
         text_ += '"';
         return *this;
     }
@@ -328,6 +337,56 @@ std::string PlanJson(const caisson::Plan& plan) {
     return json.Text();
 }
 
+// The plan as the page's list shows it, which it asks for on every edit of
+// the list: each entry's texts, the level texts' file numbers (for the batch
+// lines), the report (and as shown) and the line under the list. Nothing
+// the list does not show is written: the whole plan is several times as
+// long, and a replan must fit in a frame.
+std::string ListPlanJson(const caisson::Plan& plan) {
+    Json json;
+    json.Open('{');
+    json.Key("split").Bool(plan.split);
+    json.Key("entries").Open('[');
+    for (const caisson::PlannedEntry& entry : plan.entries) {
+        json.Open('{');
+        json.Key("numbers").String(caisson::NumbersText(entry));
+        json.Key("fit").String(caisson::FitText(entry));
+        json.Key("tone").String(ToneName(caisson::ToneOf(entry)));
+        json.Key("holds").String(caisson::HoldsText(entry.summary));
+        json.Key("notes").String(caisson::NotesText(entry));
+        json.Key("explanation").String(caisson::FitExplanation(entry, plan.split));
+        const caisson::EntryCaption caption =
+            caisson::CaptionOf(entry, plan.split, PageListWords());
+        json.Key("caption").String(caption.text);
+        json.Key("offer").OrNull(caption.offer);
+        json.Key("scanned").Bool(entry.summary.scanned);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("levelTextNumbers").Open('[');
+    for (const std::size_t n : plan.LevelTextNumbers()) json.Number(static_cast<std::int64_t>(n));
+    json.Close(']');
+    const std::vector<std::string> report = plan.ReportLines();
+    json.Key("reportLines").Strings(report);
+    // The report as the page shows it (names through VisibleName): null when
+    // every line shows as it is, as nearly always.
+    std::vector<std::string> shown;
+    shown.reserve(report.size());
+    bool same = true;
+    for (const std::string& line : report) {
+        shown.push_back(caisson::VisibleName(line));
+        same = same && shown.back() == line;
+    }
+    json.Key("shownReportLines");
+    if (same)
+        json.Null();
+    else
+        json.Strings(shown);
+    json.Key("listTotal").String(caisson::ListTotalText(plan));
+    json.Close('}');
+    return json.Text();
+}
+
 val PlanObject(const caisson::Plan& plan) {
     return val::global("JSON").call<val>("parse", PlanJson(plan));
 }
@@ -463,11 +522,11 @@ std::string PastedName(const val& bytes, int number) {
     return caisson::PastedName(BytesOf(bytes), number);
 }
 
-// The plan of a list of collections from their summaries, as JSON: names
-// and identities (the summaries' identity, empty for none) each ended by a
-// NUL, summaries packed (PackedSummaries). No collection is read, as the
-// window's Files list plans; planSummaries (plan_summaries.js) packs the list
-// and parses the plan.
+// The plan of a list of collections from their summaries, as the list shows
+// it (ListPlanJson): names and identities (the summaries' identity, empty
+// for none) each ended by a NUL, summaries packed (PackedSummaries). No
+// collection is read, as the window's Files list plans; planSummaries
+// (plan_summaries.js) packs the list and parses the plan.
 std::string PlanSummariesPacked(const std::string& names, const std::string& identities,
                                 const val& packed, bool split) {
     PackedSummaries summaries(emscripten::convertJSArrayToNumberVector<double>(packed));
@@ -486,7 +545,7 @@ std::string PlanSummariesPacked(const std::string& names, const std::string& ide
         content.identity = identities.substr(identityStart, identityEnd - identityStart);
         identityStart = identityEnd + 1;
     }
-    return PlanJson(caisson::PlanRun(std::move(contents), split));
+    return ListPlanJson(caisson::PlanRun(std::move(contents), split));
 }
 
 // What the page's list says outside its entries.
@@ -593,15 +652,17 @@ const Calculator* CalculatorOf(const std::string& choice) {
 
 // The batch lines of the level texts fileNumbers for the page's calculator
 // choice, with the group file's line when group is set: what a Make's batch
-// file would hold.
+// file would hold. The page asks on each replan that changes the level
+// texts: the lines cross as one JSON text, not one by one.
 val BatchLinesOf(const val& fileNumbers, const std::string& choice, bool group) {
     const Calculator* calculator = CalculatorOf(choice);
     const std::vector<std::size_t> numbers =
         emscripten::convertJSArrayToNumberVector<std::size_t>(fileNumbers);
-    return ArrayOf(caisson::BatchLines(
-                       numbers, calculator ? *calculator : caisson::TI89,
-                       group ? std::optional<std::string>(caisson::GroupFileStem) : std::nullopt),
-                   [](const std::string& line) { return val(line); });
+    Json json;
+    json.Strings(caisson::BatchLines(
+        numbers, calculator ? *calculator : caisson::TI89,
+        group ? std::optional<std::string>(caisson::GroupFileStem) : std::nullopt));
+    return val::global("JSON").call<val>("parse", json.Text());
 }
 
 val Make(const val& collections, const val& options) {

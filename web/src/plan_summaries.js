@@ -1,6 +1,7 @@
 // Appended to the module (--post-js): planSummaries(collections, split), the
 // plan of a list of {name, summary} from the summaries that summarise()
-// gave (summary null for a collection not read yet). The list crosses into
+// gave (summary null for a collection not read yet), as the page's list
+// shows it (ListPlanJson in module.cpp). The list crosses into
 // the module as one string of names, one of the summaries' identities (the
 // same bytes listed twice have the same) and one array of numbers, and the
 // plan comes back as one JSON text: value by value across embind, a list of

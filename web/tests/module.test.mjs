@@ -100,29 +100,44 @@ test('planSummaries: the plan from each collection\'s summary, read once, is the
   const summaries = structuredClone(withOdd.map(({ bytes }) => caisson.summarise(bytes)));
   const fromSummaries = (split, entries = withOdd) =>
     caisson.planSummaries(entries.map(({ name }, i) => ({ name, summary: summaries[i % summaries.length] })), split);
-  // The planning fields of an entry; outside split mode the summary is the
-  // preview's, which reads on past the run's size limit.
-  const planned = (p) => ({ ...p, entries: p.entries.map(({ name, outcome, oversize, numbers, fit, firstFileNumber, lastFileNumber, fileNumbers, levelTexts, levels, holdsNoLevels, listedTwice }) =>
-    ({ name, outcome, oversize, numbers, fit, firstFileNumber, lastFileNumber, fileNumbers, levelTexts, levels, holdsNoLevels, listedTwice })) });
-  assert.deepEqual(fromSummaries(true), caisson.plan(withOdd, true));
-  assert.deepEqual(planned(fromSummaries(false)), planned(caisson.plan(withOdd, false)));
-  assert.equal(fromSummaries(false).entries[0].levelCount, 1052);
+  // What the list shows of a plan from the bytes: planSummaries gives that
+  // alone, the report as shown where a name shows otherwise.
+  const listed = (p) => {
+    const shown = p.reportLines.map((line) => caisson.visibleName(line));
+    return {
+      split: p.split,
+      entries: p.entries.map(({ numbers, fit, tone, holds, notes, explanation, caption, offer, scanned }) =>
+        ({ numbers, fit, tone, holds, notes, explanation, caption, offer, scanned })),
+      levelTextNumbers: p.numbers.filter((n) => n.levelText).map((n) => n.fileNumber),
+      reportLines: p.reportLines,
+      shownReportLines: shown.every((line, i) => line === p.reportLines[i]) ? null : shown,
+      listTotal: p.listTotal,
+    };
+  };
+  // Outside split mode the summary is the preview's, which reads on past the
+  // run's size limit: what it holds is told, where the run's read stops.
+  const planned = (p) => ({ ...p, entries: p.entries.map(({ numbers, fit, tone }) => ({ numbers, fit, tone })) });
+  assert.deepEqual(fromSummaries(true), listed(caisson.plan(withOdd, true)));
+  assert.notEqual(fromSummaries(true).shownReportLines, null);
+  assert.deepEqual(planned(fromSummaries(false)), planned(listed(caisson.plan(withOdd, false))));
   const many = Array.from({ length: 257 }, (_, i) => withOdd[i % withOdd.length]);
-  assert.deepEqual(planned(fromSummaries(false, many)), planned(caisson.plan(many, false)));
-  assert.deepEqual(fromSummaries(true, many), caisson.plan(many, true));
+  assert.deepEqual(planned(fromSummaries(false, many)), planned(listed(caisson.plan(many, false))));
+  assert.deepEqual(fromSummaries(true, many), listed(caisson.plan(many, true)));
+  assert.match(fromSummaries(false, list.slice(0, 1)).entries[0].holds, /^1,052 levels · /);
+  assert.equal(caisson.planSummaries(list.map(({ name }) => ({ name, summary: summaries[2] })), false).shownReportLines, null);
   // The same bytes are one collection listed twice, under any name; each
   // entry carries what the lists say of it.
-  assert.deepEqual(fromSummaries(false).entries.map((e) => e.listedTwice), [false, false, true, false, false, false, true, false, false, false, false]);
+  assert.deepEqual(fromSummaries(false).entries.map((e) => e.notes.includes('listed twice')), [false, false, true, false, false, false, true, false, false, false, false]);
   const [large] = fromSummaries(false).entries;
   assert.equal(large.caption, 'large.slc: 1,052 levels. Oversize: Make skips it. Split large collections (Options) would convert it in 2 parts.');
   assert.equal(large.offer, 'Turn it on');
-  assert.equal(large.details, `oversize · ${large.holds} · unknown characters`);
+  assert.deepEqual([large.fit, large.tone, large.notes], ['oversize', 'warning', 'unknown characters']);
   assert.equal(fromSummaries(true).entries[0].offer, null);
   const renamed = caisson.planSummaries([{ name: 'small.slc', summary: summaries[2] }, { name: 'copy.slc', summary: summaries[6] }], false);
-  assert.deepEqual(renamed.entries.map((e) => [e.name, e.notes]), [['small.slc', 'listed twice · unknown characters'], ['copy.slc', 'listed twice · unknown characters']]);
+  assert.deepEqual(renamed.entries.map((e) => e.notes), ['listed twice · unknown characters', 'listed twice · unknown characters']);
   // A collection not read yet is planned as one that cannot be read.
   const unread = caisson.planSummaries([{ name: 'a.slc', summary: null }, { name: 'b.slc', summary: summaries[0] }], true);
-  assert.deepEqual(unread.entries.map((e) => [e.outcome, e.numbers]), [['unreadable', '00'], ['converted', '01-02']]);
+  assert.deepEqual(unread.entries.map((e) => [e.fit, e.numbers]), [['unreadable', '00'], ['fits in 2 parts', '01-02']]);
 });
 
 test('plan: refusals and the warning for names from crates100 on', () => {

@@ -492,6 +492,69 @@ test('removing an entry selects the one in its place, or the last, and shows its
   assert.deepEqual(await state(), { names: [], selected: -1, about: '', pictures: 0, removable: false });
 });
 
+test('an edit changes the list and the report in place: the same elements, focus and selection kept, and shown as a fresh list', async () => {
+  // Every element under root with its attributes (not the entries' ids,
+  // which count the entries ever added) and its texts.
+  const shape = (root) => page.evaluate(`[...document.querySelectorAll('${root} *')].map((e) => [e.tagName,
+    [...e.attributes].filter((a) => a.name !== 'id').map((a) => \`\${a.name}=\${a.value}\`).sort().join(' '),
+    [...e.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE && n.data).map((n) => n.data).join('|')].join(' / '))`);
+  const shown = async () => ({ list: await shape('#list'), report: await shape('#report'), total: await page.evaluate(`document.getElementById('total').textContent`) });
+  await openPage();
+  await page.chooseFiles('#open-input', chosen(['large.slc', 'small.slc', 'empty.slc', 'odd.slc', 'levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 5`);
+  await page.evaluate(`for (const li of document.querySelectorAll('#list li')) li.caissonMark = li.querySelector('.name').textContent`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(2)').click()`);
+  await page.key('ArrowDown', { modifiers: 1 }); // small.slc after empty.slc
+  await page.evaluate(`document.getElementById('split').click()`); // every number after large.slc's moves on
+  await page.key('ArrowDown');
+  await page.key('Delete', { keyCode: 46 }); // odd.slc: levels.sok is selected in its place
+  assert.deepEqual(await page.evaluate(`(() => {
+    const items = [...document.querySelectorAll('#list li')];
+    const list = document.getElementById('list');
+    return {
+      kept: items.map((li) => li.caissonMark),
+      focused: document.activeElement === list,
+      active: list.getAttribute('aria-activedescendant') === items[3].id,
+      selected: items.map((li) => li.getAttribute('aria-selected')),
+    };
+  })()`), {
+    kept: ['large.slc', 'empty.slc', 'small.slc', 'levels.sok'],
+    focused: true,
+    active: true,
+    selected: ['false', 'false', 'false', 'true'],
+  });
+  const edited = await shown();
+  // The batch lines, folded away, follow in a task of their own.
+  const batch = [0, 1, 2, 3, 4].map((n) => `calcwrap -89 DAT crates0${n}.txt crates0${n}`).join('\n');
+  await page.waitFor(`document.getElementById('batch').textContent === ${JSON.stringify(batch)}`, 5000);
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), /\nFileNum : 04 - Levels : 002 - FileName : levels\.sok\nTotalLevels : /);
+
+  // The same list chosen in that order into a fresh page, in split mode.
+  await openPage();
+  await page.evaluate(`document.getElementById('split').click()`);
+  await page.chooseFiles('#open-input', chosen(['large.slc', 'empty.slc', 'small.slc', 'levels.sok']));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 4`);
+  await page.evaluate(`document.querySelector('#list li:nth-child(4)').click()`);
+  assert.deepEqual(edited, await shown());
+});
+
+test('a list longer than a frame takes comes in whole and in order, its report too', async () => {
+  // More entries than go into the list in one frame: the rest follow.
+  const folder = path.join(base, 'many');
+  fs.mkdirSync(folder, { recursive: true });
+  const names = Array.from({ length: 150 }, (_, i) => `c${String(i).padStart(3, '0')}.slc`);
+  names.forEach((name, i) => fs.writeFileSync(path.join(folder, name), collection(1 + (i % 3))));
+  await openPage();
+  await page.chooseFiles('#open-input', names.slice(0, 2).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === 2`);
+  await page.chooseFiles('#open-input', names.slice(2).map((name) => path.join(folder, name)));
+  await page.waitFor(`document.querySelectorAll('#list li').length === ${names.length} && document.querySelectorAll('#report .line').length === ${names.length + 1}`);
+  const shown = await page.evaluate(`[...document.querySelectorAll('#list li')].map((li) =>
+    [li.dataset.index, li.querySelector('.number').textContent, li.querySelector('.name').textContent, li.querySelector('.fit').textContent].join(' '))`);
+  assert.deepEqual(shown, names.map((name, i) => `${i} ${String(i).padStart(2, '0')} ${name} fits`));
+  assert.match(await page.evaluate(`document.getElementById('report').textContent`), /FileNum : 149 - Levels : 003 - FileName : c149\.slc\nTotalLevels : 300$/);
+});
+
 test('the caption follows split mode at once, and its Turn it on turns split mode on', async () => {
   await openPage();
   assert.equal(await page.evaluate(`document.getElementById('empty').textContent`),
