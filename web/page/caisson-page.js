@@ -141,7 +141,10 @@
     row.view = view;
   }
 
-  const ENTRIES_A_FRAME = 64;
+  // New entries and report lines go in a few dozen a frame: with 64 of each
+  // the frame that 256 collections arrive in (the replan, their elements'
+  // HTML, style and layout) took 70 to 140 ms; with 32, 50 to 56 ms.
+  const ENTRIES_A_FRAME = 32;
   let listLater = false;
   // An entry's element, where it is (put in the list or not yet).
   const entryItem = (index) => shownEntries.get(entries[index].id).item;
@@ -1199,7 +1202,7 @@
       });
     }
   }
-  const REPORT_LINES_A_FRAME = 64;
+  const REPORT_LINES_A_FRAME = 32;
   let reportWanted = [];
   let reportLater = false;
 
