@@ -156,14 +156,20 @@
     for (const [id, row] of shownEntries) {
       if (!listed.has(id)) { row.item.remove(); shownEntries.delete(id); }
     }
-    const views = entries.map((entry, i) => entryView(entry, i, plan && plan.entries[i]));
+    // An element shown for this plan, at its place and selection, is as it
+    // should be: of many new entries, the frames that put in the rest make
+    // the views of those alone.
+    const viewOf = (i) => entryView(entries[i], i, plan && plan.entries[i]);
+    const current = (row, i) => row.plan === plan && row.view.index === String(i)
+      && row.view.selected === String(i === selected);
     const added = [];
     entries.forEach((entry, i) => { if (!shownEntries.has(entry.id)) added.push(i); });
     if (added.length) {
-      const fragment = document.createRange().createContextualFragment(added.map((i) => entryHtml(entries[i], views[i])).join(''));
+      const views = added.map(viewOf);
+      const fragment = document.createRange().createContextualFragment(added.map((i, k) => entryHtml(entries[i], views[k])).join(''));
       added.forEach((i, k) => {
         const item = fragment.children[k];
-        shownEntries.set(entries[i].id, { item, number: item.children[0], details: item.children[2], view: views[i], added: true });
+        shownEntries.set(entries[i].id, { item, number: item.children[0], details: item.children[2], view: views[k], plan });
       });
     }
     // In list order: an element not where it belongs is moved there. Of
@@ -174,8 +180,10 @@
     let rest = false;
     entries.forEach((entry, i) => {
       const row = shownEntries.get(entry.id);
-      if (row.added) delete row.added;
-      else showEntry(row, views[i]);
+      if (!current(row, i)) {
+        showEntry(row, viewOf(i));
+        row.plan = plan;
+      }
       if (rest) return;
       if (row.item === at) {
         at = at.nextElementSibling;
