@@ -85,11 +85,7 @@ class CommandLine : public testing::Test {
         return added;
     }
 
-    caisson::testing::TempDir dir_;
-    std::vector<std::string> fixture_;
-};
-
-TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
+    // A command line, what calcwrap says and the files it leaves.
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -97,6 +93,25 @@ TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
         int status;
         std::vector<std::string> added;
     };
+
+    // Runs c in the folder and removes what it added, for the next case.
+    void check(const Case& c) {
+        std::string trace = "calcwrap";
+        for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
+        SCOPED_TRACE(trace);
+        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, test::banner() + c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(new_entries(), c.added);
+        for (const std::string& added : c.added) fs::remove(dir_ / added);
+    }
+
+    caisson::testing::TempDir dir_;
+    std::vector<std::string> fixture_;
+};
+
+TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
     // clang-format off
     const Case cases[] = {
         // Fewer than three arguments: nothing is examined.
@@ -152,29 +167,12 @@ TEST_F(CommandLine, MessagesStatusAndFilesLeft) {
         {{"-89", "DAT", "/dev/null", "out"},                "",    "ERROR: inputfile /dev/null is not a regular file\n", 1, {}},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        std::string trace = "calcwrap";
-        for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
-        SCOPED_TRACE(trace);
-        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, test::banner() + c.err);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(new_entries(), c.added);
-        for (const std::string& added : c.added) fs::remove(dir_ / added);
-    }
+    for (const Case& c : cases) check(c);
 }
 
 // The group mode: whatever goes wrong, no group file is left, however far
 // the run got.
 TEST_F(CommandLine, GroupMessagesStatusAndFilesLeft) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;  // after the banner
-        int status;
-        std::vector<std::string> added;
-    };
     // clang-format off
     const Case cases[] = {
         {{"-89", "--group", "g", "DAT", "in.txt", "a", "empty.txt", "b"}, "", "145 bytes written to g.89g\n", 0, {"g.89g"}},
@@ -198,17 +196,7 @@ TEST_F(CommandLine, GroupMessagesStatusAndFilesLeft) {
         {{"-89", "--group", "no/g", "DAT", "in.txt", "a"},                "", "ERROR: cannot open outputfile no/g.89g\n", 1, {}},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        std::string trace = "calcwrap";
-        for (const std::string& arg : c.args) trace += " '" + arg.substr(0, 40) + "'";
-        SCOPED_TRACE(trace);
-        const caisson::testing::ProgramResult result = run_calcwrap_program(c.args, dir_.path());
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, test::banner() + c.err);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(new_entries(), c.added);
-        for (const std::string& added : c.added) fs::remove(dir_ / added);
-    }
+    for (const Case& c : cases) check(c);
 }
 
 // What the format can hold: a 16-bit entry count with the folder's entry in
