@@ -234,6 +234,53 @@ TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }
 
+// A child that writes with the programs' signal handling until a
+// termination signal ends it: each run stops it at a random moment (odd
+// runs soon after a temporary file appears), lets the test look at the
+// folder while it is stopped, then sends the run's signal and expects the
+// child to end by it.
+class WritingChild {
+  public:
+    WritingChild(const std::string& folder, useconds_t latest, useconds_t soonAfter)
+        : watch_(folder, ".caisson-"), random_(seed), moment_(1000, latest), soon_(0, soonAfter) {}
+
+    template <typename Write, typename Stopped>
+    void Run(int run, const Write& write, const Stopped& stopped) {
+        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
+        SCOPED_TRACE(strsignal(signal));
+        watch_.Drop();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+            InstallSignalHandling();
+            write();
+        }
+        if (run % 2 == 1 && watch_.Await(1000)) {
+            ::usleep(soon_(random_));
+        } else {
+            ::usleep(moment_(random_));
+        }
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        stopped();
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    }
+
+    const std::uint32_t seed = caisson::testing::TestSeed();
+
+  private:
+    caisson::testing::TemporaryWatch watch_;
+    std::minstd_rand random_;
+    std::uniform_int_distribution<useconds_t> moment_;
+    std::uniform_int_distribution<useconds_t> soon_;
+};
+
 // With the programs' signal handling, a termination signal that comes while
 // a file is written removes the temporary file, and the process ends by that
 // signal. Each child is stopped before the signal, to count those caught
@@ -242,38 +289,18 @@ TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
 TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
     TempDir dir;
     const std::string bytes(4 << 20, 'x');
-    caisson::testing::TemporaryWatch watch(dir.path(), ".caisson-");
-    const std::uint32_t seed = caisson::testing::TestSeed();
-    SCOPED_TRACE(caisson::testing::SeedSetting(seed));
-    std::minstd_rand random(seed);
-    std::uniform_int_distribution<useconds_t> moment(1000, 40000);
-    std::uniform_int_distribution<useconds_t> soon(0, 100);
+    WritingChild child(dir.path(), 40000, 100);
+    SCOPED_TRACE(caisson::testing::SeedSetting(child.seed));
     int caughtWriting = 0;
     for (int run = 0; run < 6 || (caughtWriting == 0 && run < 60); ++run) {
-        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
-        SCOPED_TRACE(strsignal(signal));
-        watch.Drop();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-            InstallSignalHandling();
-            for (;;) WriteWholeFile(dir / "f.txt", bytes);
-        }
-        if (run % 2 == 1 && watch.Await(1000)) {
-            ::usleep(soon(random));
-        } else {
-            ::usleep(moment(random));
-        }
-        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-        ASSERT_TRUE(WIFSTOPPED(status));
-        if (caisson::testing::HoldsTemporary(dir.path(), ".caisson-")) ++caughtWriting;
-        ::kill(pid, signal);
-        ::kill(pid, SIGCONT);
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        child.Run(
+            run,
+            [&] {
+                for (;;) WriteWholeFile(dir / "f.txt", bytes);
+            },
+            [&] {
+                if (caisson::testing::HoldsTemporary(dir.path(), ".caisson-")) ++caughtWriting;
+            });
         for (const std::string& name : FolderNames(dir.path())) EXPECT_EQ(name, "f.txt");
     }
     EXPECT_GT(caughtWriting, 0) << "no child was caught writing";
@@ -287,23 +314,12 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
 TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporariesOfEveryThread) {
     TempDir dir;
     const std::string bytes(1 << 20, 'x');
-    caisson::testing::TemporaryWatch watch(dir.path(), ".caisson-");
-    const std::uint32_t seed = caisson::testing::TestSeed();
-    SCOPED_TRACE(caisson::testing::SeedSetting(seed));
-    std::minstd_rand random(seed);
-    std::uniform_int_distribution<useconds_t> moment(1000, 20000);
-    std::uniform_int_distribution<useconds_t> soon(0, 300);
+    WritingChild child(dir.path(), 20000, 300);
+    SCOPED_TRACE(caisson::testing::SeedSetting(child.seed));
     constexpr int kThreads = 4;
     int caughtSeveral = 0;
     for (int run = 0; run < 12 || (caughtSeveral == 0 && run < 90); ++run) {
-        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[run % 3];
-        SCOPED_TRACE(strsignal(signal));
-        watch.Drop();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-            InstallSignalHandling();
+        const auto writeOnThreads = [&] {
             const auto write = [&](int k) {
                 const std::string path = dir / ("f" + std::to_string(k) + ".txt");
                 for (;;) {
@@ -313,24 +329,13 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporariesOfEveryThread
             };
             for (int k = 1; k < kThreads; ++k) std::thread(write, k).detach();
             write(0);
-        }
-        if (run % 2 == 1 && watch.Await(1000)) {
-            ::usleep(soon(random));
-        } else {
-            ::usleep(moment(random));
-        }
-        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-        ASSERT_TRUE(WIFSTOPPED(status));
-        int temporaries = 0;
-        for (const std::string& name : FolderNames(dir.path()))
-            if (name.starts_with(".caisson-")) ++temporaries;
-        if (temporaries > 1) ++caughtSeveral;
-        ::kill(pid, signal);
-        ::kill(pid, SIGCONT);
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        };
+        child.Run(run, writeOnThreads, [&] {
+            int temporaries = 0;
+            for (const std::string& name : FolderNames(dir.path()))
+                if (name.starts_with(".caisson-")) ++temporaries;
+            if (temporaries > 1) ++caughtSeveral;
+        });
         for (const std::string& name : FolderNames(dir.path()))
             EXPECT_FALSE(name.starts_with(".caisson-")) << "left behind: " << name;
     }
