@@ -100,12 +100,19 @@ inline std::vector<std::string> Entries() {
     return entries;
 }
 
+// The main window's file list and its pane of level pictures.
+inline levelview::FileListBox* List() {
+    return static_cast<levelview::FileListBox*>(Form1->ListBox1);
+}
+inline levelview::LevelPicturesPane* Pane() {
+    return Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
+}
+
 // Waits until the file list's entries and the selected collection are read
 // (both are read on the thread pool).
 inline void WaitUntilRead() {
-    const auto* list = static_cast<const levelview::FileListBox*>(Form1->ListBox1);
-    const auto* pane = Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
-    QTRY_VERIFY_WITH_TIMEOUT(!list->Reading() && !(pane && pane->Reading()), 30000);
+    const levelview::LevelPicturesPane* pane = Pane();
+    QTRY_VERIFY_WITH_TIMEOUT(!List()->Reading() && !(pane && pane->Reading()), 30000);
 }
 
 // Opens paths through the Open dialog and waits until they are read.

@@ -401,9 +401,7 @@ void TestDesktop::splitAndPlaceSurviveRestart() {
         DestroyForms();
         CreateForms();
     };
-    const auto splitMode = [] {
-        return static_cast<levelview::FileListBox*>(Form1->ListBox1)->SplitMode();
-    };
+    const auto splitMode = [] { return List()->SplitMode(); };
     const QRect available = Form1->screen()->availableGeometry();
     const QRect design = placement::Within(QRect(192, 114, 696, 480), available);
     QCOMPARE(placement::OuterRectOf(Form1), design);

@@ -61,14 +61,6 @@ class TestLevels : public QObject {
 
 namespace {
 
-FileListBox* List() {
-    return static_cast<FileListBox*>(Form1->ListBox1);
-}
-
-levelview::LevelPicturesPane* Pane() {
-    return Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
-}
-
 // Every tile kind, an unknown character, and floor outside the walls.
 const levelview::LevelRows kEveryTile = {
     "  ####### ",

@@ -47,14 +47,6 @@ class TestLook : public QObject {
 
 namespace {
 
-FileListBox* List() {
-    return static_cast<FileListBox*>(Form1->ListBox1);
-}
-
-levelview::LevelPicturesPane* Pane() {
-    return Form1->findChild<levelview::LevelPicturesPane*>("LevelPictures");
-}
-
 QSplitter* Splitter() {
     return Form1->findChild<QSplitter*>("FilesSplitter");
 }

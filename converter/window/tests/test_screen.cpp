@@ -88,7 +88,7 @@ void TestScreen::aboutBoxWithin() {
 // The list is as wide as its names and details need, from its design width
 // up to half the page; the number and the fit of each entry always show.
 void TestScreen::listRoomForNames() {
-    auto* list = static_cast<levelview::FileListBox*>(Form1->ListBox1);
+    auto* list = List();
     auto* splitter = Form1->findChild<QSplitter*>("FilesSplitter");
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     QCOMPARE(list->width(), 250);  // the design width, while the list is empty
