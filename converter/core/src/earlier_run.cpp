@@ -56,11 +56,9 @@ bool IsRunFileName(std::string_view name) {
            std::end(kExtensions);
 }
 
-std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles,
-                                          std::string_view calculatorExtension) {
+std::vector<std::string> PlannedFileNames(const std::vector<Output>& outputs) {
     std::vector<std::string> names;
-    for (const Output& output : PlannedOutputs(plan, ".", calculatorFiles, calculatorExtension))
-        names.push_back(ExtractFileName(output.path));
+    for (const Output& output : outputs) names.push_back(ExtractFileName(output.path));
     return names;
 }
 

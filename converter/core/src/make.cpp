@@ -109,11 +109,8 @@ MakeRecord MakeFiles(const MakeRequest& request, TStrings& report) {
 
     try {
         if (request.earlierRun) {
-            std::vector<std::string> planned = PlannedFileNames(
-                record.plan, request.calcwrap.has_value(), request.calculator.extension);
-            if (request.calcwrap && request.group) planned.push_back(record.GroupFileName());
             const std::vector<std::string> earlier =
-                EarlierRunFiles(request.folder, planned, request.entries);
+                EarlierRunFiles(request.folder, PlannedFileNames(outputs), request.entries);
             if (!earlier.empty() && !request.earlierRun(earlier)) {
                 record.cancelled = true;
                 return record;

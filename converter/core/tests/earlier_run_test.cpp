@@ -70,8 +70,9 @@ TEST(EarlierRun, PlannedNamesAreTheLevelTextsAndWithCalcwrapTheirCalculatorFiles
     for (const char* name : {"a.slc", "gone.slc", "a.slc"})
         contents.push_back(ReadForRun(dir / name, false));
     const Plan plan = PlanRun(contents, false);
-    EXPECT_EQ(PlannedFileNames(plan, false), (Names{"crates00.txt", "crates02.txt"}));
-    EXPECT_EQ(PlannedFileNames(plan, true),
+    EXPECT_EQ(PlannedFileNames(PlannedOutputs(plan, "out", false)),
+              (Names{"crates00.txt", "crates02.txt"}));
+    EXPECT_EQ(PlannedFileNames(PlannedOutputs(plan, "out", true)),
               (Names{"crates00.txt", "crates00.89y", "crates02.txt", "crates02.89y"}));
 }
 

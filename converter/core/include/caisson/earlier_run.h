@@ -15,6 +15,7 @@
 
 #include "caisson/names.h"
 #include "caisson/plan.h"
+#include "caisson/writer.h"
 
 namespace caisson {
 
@@ -23,10 +24,10 @@ namespace caisson {
 // group file a run names by default, "crates.89g" or "crates.9xg".
 bool IsRunFileName(std::string_view name);
 
-// The names of the files a plan writes in its folder: its level texts and,
-// when calcwrap runs, the calculator file of each (with calculatorExtension).
-std::vector<std::string> PlannedFileNames(const Plan& plan, bool calculatorFiles,
-                                          std::string_view calculatorExtension = TI89.extension);
+// The names of the files a run writes (its outputs, as PlannedOutputs gives
+// them and with the group file and the batch file where it makes them): what
+// EarlierRunFiles takes as planned.
+std::vector<std::string> PlannedFileNames(const std::vector<Output>& outputs);
 
 // Of names (the files of a folder), those with a run's names (IsRunFileName)
 // that are neither among planned nor among excluded, ordered by file number,
