@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace caisson {
@@ -72,7 +73,46 @@ Failure WriteAll(TemporaryFile& temp, std::string_view bytes);
 Failure CloseTemporary(TemporaryFile& temp);
 
 // Puts the closed temporary in place of target, replacing an existing file.
-Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target);
+// Where the platform can (Linux), the file replaced is kept open through the
+// replacement, its handle in replaced (else -1): its blocks are freed when
+// that handle is closed (CloseReplaced) instead of within the replacement,
+// which on a file system that discards freed blocks at once waits for the
+// disk while it holds the folder locked.
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced);
+
+// Closes the handle of a file that ReplaceTarget replaced: the file leaves
+// the disk, the process waiting meanwhile.
+void CloseReplaced(std::intptr_t handle) noexcept;
+
+// A file that PutInPlace replaced, held open: it is no longer named and
+// leaves the disk once closed, by Close or when the object goes; on its own
+// thread if the caller has better things to do meanwhile.
+class ReplacedFile {
+  public:
+    ReplacedFile() = default;
+    explicit ReplacedFile(std::intptr_t handle) : handle_(handle) {}
+    ReplacedFile(ReplacedFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    ReplacedFile& operator=(ReplacedFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, -1);
+        }
+        return *this;
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() { Close(); }
+
+    // Whether a file is held.
+    bool Held() const { return handle_ != -1; }
+
+    void Close() noexcept {
+        if (handle_ != -1) CloseReplaced(std::exchange(handle_, -1));
+    }
+
+  private:
+    std::intptr_t handle_ = -1;
+};
 
 // Closes the temporary if open and removes it unless it has been put in
 // place; the termination handler forgets it.
@@ -96,7 +136,7 @@ class PreparedFile {
 
   private:
     friend PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes);
-    friend void PutInPlace(PreparedFile& file);
+    friend ReplacedFile PutInPlace(PreparedFile& file);
     std::string path_;
     WriteTarget target_;
     TemporaryFile temp_;
@@ -108,8 +148,9 @@ class PreparedFile {
 PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes);
 
 // Puts a prepared file in place, replacing the file path named (now, as it
-// is): EFCreateError when that fails, and the temporary is removed.
-void PutInPlace(PreparedFile& file);
+// is): EFCreateError when that fails, and the temporary is removed. Gives
+// the file replaced, held open where the platform can (ReplaceTarget).
+ReplacedFile PutInPlace(PreparedFile& file);
 
 // A test seam: when set, WriteWholeFile calls it right after creating its
 // temporary file, with the temporary's path.

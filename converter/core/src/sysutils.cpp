@@ -136,13 +136,15 @@ PreparedFile PrepareWholeFile(const std::string& path, std::string_view bytes) {
     return file;
 }
 
-void PutInPlace(PreparedFile& file) {
+ReplacedFile PutInPlace(PreparedFile& file) {
     // The data is complete; what can still fail is putting it under its name
     // (a folder of that name made meanwhile, no right to replace it).
-    if (const Failure failure = ReplaceTarget(file.temp_, file.target_)) {
+    std::intptr_t replaced = -1;
+    if (const Failure failure = ReplaceTarget(file.temp_, file.target_, replaced)) {
         DiscardTemporary(file.temp_);
         throw EFCreateError(file.path_, *failure);
     }
+    return ReplacedFile(replaced);
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes) {

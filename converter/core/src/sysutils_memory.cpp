@@ -107,7 +107,8 @@ Failure CloseTemporary(TemporaryFile& temp) {
     return std::nullopt;
 }
 
-Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced) {
+    replaced = -1;
     const Lookup from = Find(temp.path);
     const Lookup to = Find(target.path);
     if (from.error != 0 || !from.node) return from.error != 0 ? from.error : ENOENT;
@@ -120,6 +121,8 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
     temp.path.clear();
     return std::nullopt;
 }
+
+void CloseReplaced(std::intptr_t) noexcept {}
 
 void DiscardTemporary(TemporaryFile& temp) noexcept {
     if (temp.handle >= 0) OpenFiles().erase(temp.handle);

@@ -159,6 +159,12 @@ void DisarmTemporary(TemporaryFile& temp) {
     slot.owner.store(0);
 }
 
+#ifdef O_PATH
+constexpr int kHoldReplaced = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kHoldReplaced = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+#endif
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind(PathDelim);
     if (slash == std::string::npos) return ".";
@@ -253,16 +259,26 @@ Failure CloseTemporary(TemporaryFile& temp) {
     return std::nullopt;
 }
 
-Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced) {
+    // Held by a handle that grants no access: the file is known to be a
+    // regular one, a link put there meanwhile is not followed, and a file
+    // that cannot be held is replaced all the same.
+    const int old = target.exists ? ::open(target.path.c_str(), kHoldReplaced) : -1;
     if (::rename(temp.path.c_str(), target.path.c_str()) != 0) {
         const int error = errno;
+        if (old >= 0) ::close(old);
         // The handler, on another thread, may have removed the temporary.
         if (g_terminating.load()) AwaitTheEnd();
         return error;
     }
     temp.path.clear();
     DisarmTemporary(temp);
+    replaced = old;
     return std::nullopt;
+}
+
+void CloseReplaced(std::intptr_t handle) noexcept {
+    ::close(static_cast<int>(handle));
 }
 
 void DiscardTemporary(TemporaryFile& temp) noexcept {

@@ -161,7 +161,9 @@ Failure CloseTemporary(TemporaryFile& temp) {
     return std::nullopt;
 }
 
-Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
+Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced) {
+    // A file held open could not be replaced: Windows frees it in the move.
+    replaced = -1;
     const HeldTemporary held;
     // The record holds the temporary's wide name; the target's converted
     // when it was resolved.
@@ -174,6 +176,10 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target) {
     temp.path.clear();
     g_temporaryPath.clear();
     return std::nullopt;
+}
+
+void CloseReplaced(std::intptr_t handle) noexcept {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 void DiscardTemporary(TemporaryFile& temp) noexcept {

@@ -1,6 +1,7 @@
 #include "caisson/writer.h"
 
 #include "caisson/names.h"
+#include "close_behind.h"
 #include "file_primitives.h"
 #include "listed_collections.h"
 #include "work_ahead.h"
@@ -46,6 +47,8 @@ WriteOutcome WritePlan(const Plan& plan, const std::string& folder, TStrings& re
         return number.levelText ? PrepareWholeFile(JoinPath(folder, LevelTextName(n)), number.bytes)
                                 : PreparedFile();
     };
+    // The files replaced are let go behind, off this thread (close_behind.h).
+    CloseBehind replaced;
     WorkAhead<PreparedFile> ahead(
         total, prepare, SeveralTemporariesAtOnce ? WorkAhead<PreparedFile>::kMostWorkers : 0,
         TakerHelps::Yes);
@@ -55,7 +58,7 @@ WriteOutcome WritePlan(const Plan& plan, const std::string& folder, TStrings& re
             return outcome;
         }
         PreparedFile file = ahead.Take(n);
-        if (file.Prepared()) PutInPlace(file);
+        if (file.Prepared()) replaced.Add(PutInPlace(file));
         report.Add(plan.numbers[n].reportLine);
         outcome.numbersDone = n + 1;
         if (numberDone) numberDone(n);

@@ -234,6 +234,43 @@ TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }
 
+// The descriptors of this process open on path's file, no longer named:
+// "path (deleted)" to the system.
+int DescriptorsOnDeleted(const std::string& path) {
+    const std::string deleted = std::filesystem::weakly_canonical(path).string() + " (deleted)";
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error).string() == deleted) ++count;
+    }
+    return count;
+}
+
+// The file replaced stays open, no longer named, until the caller closes
+// it: its blocks are freed then, outside the replacement. A new file
+// replaces nothing and holds nothing.
+TEST(PutInPlace, HoldsTheFileItReplacesUntilClosed) {
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    PreparedFile first = PrepareWholeFile(path, "first");
+    EXPECT_FALSE(PutInPlace(first).Held());
+
+    PreparedFile second = PrepareWholeFile(path, "second");
+    ReplacedFile replaced = PutInPlace(second);
+    EXPECT_EQ(ReadFile(path), "second");
+    ASSERT_TRUE(replaced.Held());
+    EXPECT_EQ(DescriptorsOnDeleted(path), 1);
+    replaced.Close();
+    EXPECT_FALSE(replaced.Held());
+    EXPECT_EQ(DescriptorsOnDeleted(path), 0);
+
+    // Let go at once by a write of one file.
+    WriteWholeFile(path, "third");
+    EXPECT_EQ(ReadFile(path), "third");
+    EXPECT_EQ(DescriptorsOnDeleted(path), 0);
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
+}
+
 // A child that writes with the programs' signal handling until a
 // termination signal ends it: each run stops it at a random moment (odd
 // runs soon after a temporary file appears), lets the test look at the
