@@ -73,8 +73,9 @@ Failure WriteAll(TemporaryFile& temp, std::string_view bytes);
 Failure CloseTemporary(TemporaryFile& temp);
 
 // Puts the closed temporary in place of target, replacing an existing file.
-// Where the platform can (Linux), the file replaced is kept open through the
-// replacement, its handle in replaced (else -1): its blocks are freed when
+// Where the platform can (Linux, but for a folder over NFS), the file
+// replaced is kept open through the replacement, its handle in replaced
+// (else -1): its blocks are freed when
 // that handle is closed (CloseReplaced) instead of within the replacement,
 // which on a file system that discards freed blocks at once waits for the
 // disk while it holds the folder locked.

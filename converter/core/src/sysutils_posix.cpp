@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -263,7 +267,17 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intpt
     // Held by a handle that grants no access: the file is known to be a
     // regular one, a link put there meanwhile is not followed, and a file
     // that cannot be held is replaced all the same.
-    const int old = target.exists ? ::open(target.path.c_str(), kHoldReplaced) : -1;
+    int old = target.exists ? ::open(target.path.c_str(), kHoldReplaced) : -1;
+#ifdef __linux__
+    // Except over NFS, whose client would rename a target still held aside
+    // first (a ".nfs" file, one more call to the server) instead of freeing
+    // it.
+    struct statfs system {};
+    if (old >= 0 && ::fstatfs(old, &system) == 0 && system.f_type == NFS_SUPER_MAGIC) {
+        ::close(old);
+        old = -1;
+    }
+#endif
     if (::rename(temp.path.c_str(), target.path.c_str()) != 0) {
         const int error = errno;
         if (old >= 0) ::close(old);
