@@ -263,18 +263,15 @@ std::optional<Plan> PlanMake(const std::vector<std::string>& paths, bool split,
     std::size_t numbers = 0;
     {
         // Collections are read ahead of the one taken, in parallel where
-        // there are cores (this thread reads too), each once, up to 16 per
-        // worker ahead: each is kept until the plan is made anyway. Once the
-        // file numbers are past the limit the run is refused: the workers
-        // stop when this goes, and the collections beyond those begun are
-        // never read.
-        constexpr std::size_t kAheadPerWorker = 16;
+        // there are cores (this thread reads too), each once. Once the file numbers are past the
+        // limit the run is refused: the workers stop when this goes, and
+        // the collections not yet read are never read.
         WorkAhead<CollectionContent> ahead(
             paths.size(),
             [&](std::size_t i) {
                 return read ? read(paths[i], split) : ReadForRun(paths[i], split);
             },
-            WorkAhead<CollectionContent>::kMostWorkers, TakerHelps::Yes, kAheadPerWorker);
+            WorkAhead<CollectionContent>::kMostWorkers, TakerHelps::Yes);
         while (collections.size() < paths.size() && numbers <= MaxLevelTexts) {
             const std::size_t i = collections.size();
             if (progress && !progress(i, paths.size())) return std::nullopt;

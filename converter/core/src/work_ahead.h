@@ -4,8 +4,8 @@
 // one in order. Inside the core only.
 //
 // Each item is worked on exactly once, by one worker; at most two items per
-// worker (or as many as asked) are done and not yet taken, so memory stays
-// bounded however long the list. With no workers asked for, or where the core is built without
+// worker are done and not yet taken, so memory stays bounded however long
+// the list. With no workers asked for, or where the core is built without
 // threads (CAISSON_WORKER_THREADS undefined: the WebAssembly module and the
 // in-memory core of the fuzz targets), Take works on the item itself, on the
 // caller's thread.
@@ -45,11 +45,9 @@ class WorkAhead {
     // Works on items 0 to count - 1 with work, on up to mostWorkers threads
     // (no more than the cores, nor kMostWorkers; a taker that helps is one of
     // them); 0 works on each in Take. work may be called from several threads
-    // at once, each call for another index. At most aheadPerWorker items per
-    // worker are begun ahead of the one taken: more where the taker keeps
-    // every item anyway, so that the workers wait for it less often.
+    // at once, each call for another index.
     WorkAhead(std::size_t count, Work work, std::size_t mostWorkers = kMostWorkers,
-              TakerHelps helps = TakerHelps::No, std::size_t aheadPerWorker = 2)
+              TakerHelps helps = TakerHelps::No)
         : count_(count), work_(std::move(work)) {
 #ifdef CAISSON_WORKER_THREADS
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -58,13 +56,12 @@ class WorkAhead {
         helps_ = helps == TakerHelps::Yes;
         const std::size_t threads = helps_ ? workers - 1 : workers;
         if (threads == 0) return;  // the taker alone: each item in Take
-        window_ = std::max<std::size_t>(1, aheadPerWorker) * workers;
+        window_ = 2 * workers;
         slots_.resize(count_);
         for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
 #else
         (void)mostWorkers;
         (void)helps;
-        (void)aheadPerWorker;
 #endif
     }
 

@@ -23,46 +23,42 @@ struct Done {
 };
 
 // Every item is worked on once and taken in order, whoever works on it; no
-// more items are begun ahead of the one taken than two per worker, or as
-// many as asked (the taker counted when it helps); a failure comes back from
-// Take of its item.
+// more items are begun ahead of the one taken than two per worker (the
+// taker counted when it helps); a failure comes back from Take of its item.
 TEST(WorkAhead, WorksOnEveryItemOnceAndGivesThemInOrder) {
     for (const TakerHelps helps : {TakerHelps::No, TakerHelps::Yes}) {
         for (std::size_t workers = 0; workers <= 4; ++workers) {
             for (const std::size_t count : {0u, 1u, 2u, 3u, 17u, 100u}) {
-                for (const std::size_t perWorker : {2u, 8u}) {
-                    SCOPED_TRACE(::testing::Message()
-                                 << "helps " << (helps == TakerHelps::Yes) << ", workers "
-                                 << workers << ", items " << count << ", ahead per worker "
-                                 << perWorker);
-                    std::vector<std::atomic<int>> times(count);
-                    std::atomic<std::size_t> taken{0};
-                    std::atomic<std::size_t> mostAhead{0};
-                    WorkAhead<Done> ahead(
-                        count,
-                        [&](std::size_t i) {
-                            ++times[i];
-                            const std::size_t distance = i - taken.load();
-                            std::size_t most = mostAhead.load();
-                            while (distance > most &&
-                                   !mostAhead.compare_exchange_weak(most, distance)) {
-                            }
-                            if (i % 7 == 3) throw std::runtime_error("item " + std::to_string(i));
-                            return Done{i, std::this_thread::get_id()};
-                        },
-                        workers, helps, perWorker);
-                    for (std::size_t i = 0; i < count; ++i) {
-                        if (i % 7 == 3) {
-                            EXPECT_THROW(ahead.Take(i), std::runtime_error);
-                        } else {
-                            EXPECT_EQ(ahead.Take(i).index, i);
+                SCOPED_TRACE(::testing::Message()
+                             << "helps " << (helps == TakerHelps::Yes) << ", workers " << workers
+                             << ", items " << count);
+                std::vector<std::atomic<int>> times(count);
+                std::atomic<std::size_t> taken{0};
+                std::atomic<std::size_t> mostAhead{0};
+                WorkAhead<Done> ahead(
+                    count,
+                    [&](std::size_t i) {
+                        ++times[i];
+                        const std::size_t distance = i - taken.load();
+                        std::size_t most = mostAhead.load();
+                        while (distance > most &&
+                               !mostAhead.compare_exchange_weak(most, distance)) {
                         }
-                        taken = i + 1;
+                        if (i % 7 == 3) throw std::runtime_error("item " + std::to_string(i));
+                        return Done{i, std::this_thread::get_id()};
+                    },
+                    workers, helps);
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i % 7 == 3) {
+                        EXPECT_THROW(ahead.Take(i), std::runtime_error);
+                    } else {
+                        EXPECT_EQ(ahead.Take(i).index, i);
                     }
-                    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(times[i].load(), 1) << i;
-                    const std::size_t threads = std::max<std::size_t>(1, workers);
-                    EXPECT_LT(mostAhead.load(), perWorker * threads + 1);
+                    taken = i + 1;
                 }
+                for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(times[i].load(), 1) << i;
+                const std::size_t threads = std::max<std::size_t>(1, workers);
+                EXPECT_LT(mostAhead.load(), 2 * threads + 1);
             }
         }
     }
