@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -169,6 +170,12 @@ constexpr int kHoldReplaced = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kHoldReplaced = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 #endif
 
+bool BelowHalfTheDescriptors(int fd) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<rlim_t>(fd) < limit.rlim_cur / 2;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind(PathDelim);
     if (slash == std::string::npos) return ".";
@@ -268,6 +275,12 @@ Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intpt
     // regular one, a link put there meanwhile is not followed, and a file
     // that cannot be held is replaced all the same.
     int old = target.exists ? ::open(target.path.c_str(), kHoldReplaced) : -1;
+    // Nor with a descriptor past half of those the process may have: the
+    // files held never take the ones that the run needs for its own.
+    if (old >= 0 && !BelowHalfTheDescriptors(old)) {
+        ::close(old);
+        old = -1;
+    }
 #ifdef __linux__
     // Except over NFS, whose client would rename a target still held aside
     // first (a ".nfs" file, one more call to the server) instead of freeing

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +271,32 @@ TEST(PutInPlace, HoldsTheFileItReplacesUntilClosed) {
     EXPECT_EQ(ReadFile(path), "third");
     EXPECT_EQ(DescriptorsOnDeleted(path), 0);
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
+}
+
+// With the process's descriptors half used, the file replaced is let go at
+// once: the files held never take the descriptors a run needs. Run in a
+// child with a low limit on its descriptors.
+TEST(PutInPlace, HoldsNothingOnceHalfTheDescriptorsAreUsed) {
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 32;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+        while (::open("/dev/null", O_RDONLY) < 20) {
+        }
+        PreparedFile file = PrepareWholeFile(path, "new");
+        const ReplacedFile replaced = PutInPlace(file);
+        ::_exit(!replaced.Held() && ReadFile(path) == "new" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A child that writes with the programs' signal handling until a
