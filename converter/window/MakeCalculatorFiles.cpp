@@ -59,14 +59,6 @@ std::function<void()> DisableControls(QWidget* window, std::initializer_list<QWi
     };
 }
 
-// Asks what becomes of the files of an earlier run in folder that this run
-// does not write; false for Cancel. Remove moves them to the desktop's
-// trash, so that a wrong answer can be undone: each file's trash is found,
-// and made where it is missing, before any file moves, and when one has
-// none, none is moved. Nothing is deleted for good unless the user says so,
-// when the trash cannot take them. The core spares the listed collections,
-// as they are when each file's turn comes. trashed is how many went to
-// the trash.
 // The answer to text with the choice's detail and buttons.
 caisson::EarlierRunAnswer Ask(const QString& text, const caisson::EarlierRunChoice& choice) {
     QStringList answers;
@@ -78,6 +70,14 @@ caisson::EarlierRunAnswer Ask(const QString& text, const caisson::EarlierRunChoi
                : caisson::EarlierRunAnswer::Cancel;
 }
 
+// Asks what becomes of the files of an earlier run in folder that this run
+// does not write; false for Cancel. Remove moves them to the desktop's
+// trash, so that a wrong answer can be undone: each file's trash is found,
+// and made where it is missing, before any file moves, and when one has
+// none, none is moved. Nothing is deleted for good unless the user says so,
+// when the trash cannot take them. The core spares the listed collections,
+// as they are when each file's turn comes. trashed is how many went to
+// the trash.
 bool AskAboutEarlierRun(const std::string& folder, const std::vector<std::string>& names,
                         const std::vector<std::string>& collections, std::size_t& trashed) {
     using Answer = caisson::EarlierRunAnswer;
