@@ -75,10 +75,9 @@ Failure CloseTemporary(TemporaryFile& temp);
 // Puts the closed temporary in place of target, replacing an existing file.
 // Where the platform can (Linux, but for a folder over NFS), the file
 // replaced is kept open through the replacement, its handle in replaced
-// (else -1): its blocks are freed when
-// that handle is closed (CloseReplaced) instead of within the replacement,
-// which on a file system that discards freed blocks at once waits for the
-// disk while it holds the folder locked.
+// (else -1): its blocks are freed when that handle is closed (CloseReplaced)
+// instead of within the replacement, which on a file system that discards
+// freed blocks at once waits for the disk while it holds the folder locked.
 Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced);
 
 // Closes the handle of a file that ReplaceTarget replaced: the file leaves

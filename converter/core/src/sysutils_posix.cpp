@@ -170,10 +170,27 @@ constexpr int kHoldReplaced = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kHoldReplaced = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 #endif
 
-bool BelowHalfTheDescriptors(int fd) {
+// The file target names, held open by a descriptor that grants no access,
+// for ReplaceTarget; -1 when it cannot be held or is better not: by a
+// descriptor past half of those the process may have (the files held never
+// take the ones the run needs for its own), or over NFS, whose client would
+// rename a target still held aside (a ".nfs" file, one more call to the
+// server) instead of freeing it. The file is known to be a regular one; a
+// link put there meanwhile is not followed.
+int HoldReplaced(const WriteTarget& target) {
+    if (!target.exists) return -1;
+    const int fd = ::open(target.path.c_str(), kHoldReplaced);
+    if (fd < 0) return -1;
     rlimit limit{};
-    return ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-           static_cast<rlim_t>(fd) < limit.rlim_cur / 2;
+    bool hold = ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+                static_cast<rlim_t>(fd) < limit.rlim_cur / 2;
+#ifdef __linux__
+    struct statfs system {};
+    hold = hold && !(::fstatfs(fd, &system) == 0 && system.f_type == NFS_SUPER_MAGIC);
+#endif
+    if (hold) return fd;
+    ::close(fd);
+    return -1;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -271,26 +288,8 @@ Failure CloseTemporary(TemporaryFile& temp) {
 }
 
 Failure ReplaceTarget(TemporaryFile& temp, const WriteTarget& target, std::intptr_t& replaced) {
-    // Held by a handle that grants no access: the file is known to be a
-    // regular one, a link put there meanwhile is not followed, and a file
-    // that cannot be held is replaced all the same.
-    int old = target.exists ? ::open(target.path.c_str(), kHoldReplaced) : -1;
-    // Nor with a descriptor past half of those the process may have: the
-    // files held never take the ones that the run needs for its own.
-    if (old >= 0 && !BelowHalfTheDescriptors(old)) {
-        ::close(old);
-        old = -1;
-    }
-#ifdef __linux__
-    // Except over NFS, whose client would rename a target still held aside
-    // first (a ".nfs" file, one more call to the server) instead of freeing
-    // it.
-    struct statfs system {};
-    if (old >= 0 && ::fstatfs(old, &system) == 0 && system.f_type == NFS_SUPER_MAGIC) {
-        ::close(old);
-        old = -1;
-    }
-#endif
+    // A file that cannot be held is replaced all the same.
+    const int old = HoldReplaced(target);
     if (::rename(temp.path.c_str(), target.path.c_str()) != 0) {
         const int error = errno;
         if (old >= 0) ::close(old);
