@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "caisson/sysutils.h"
+#include "close_behind.h"
 #include "file_primitives.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
@@ -372,10 +373,11 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporaryFile) {
 }
 
 // Files prepared on several threads at once, as a run writes its level
-// texts: a termination signal removes every temporary file, those that
-// another thread than the handler's is creating at that moment too. Each
-// child is stopped first, to count those caught with more than one
-// temporary file in place, which must be some.
+// texts, the files they replace let go behind as the run lets them go: a
+// termination signal removes every temporary file, those that another
+// thread than the handler's is creating at that moment too. Each child is
+// stopped first, to count those caught with more than one temporary file in
+// place, which must be some.
 TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporariesOfEveryThread) {
     TempDir dir;
     const std::string bytes(1 << 20, 'x');
@@ -385,11 +387,12 @@ TEST(InstallSignalHandling, ATerminationSignalRemovesTheTemporariesOfEveryThread
     int caughtSeveral = 0;
     for (int run = 0; run < 12 || (caughtSeveral == 0 && run < 90); ++run) {
         const auto writeOnThreads = [&] {
+            CloseBehind replaced;
             const auto write = [&](int k) {
                 const std::string path = dir / ("f" + std::to_string(k) + ".txt");
                 for (;;) {
                     PreparedFile file = PrepareWholeFile(path, bytes);
-                    PutInPlace(file);
+                    replaced.Add(PutInPlace(file));
                 }
             };
             for (int k = 1; k < kThreads; ++k) std::thread(write, k).detach();
