@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "caisson/sysutils.h"
 #include "close_behind.h"
@@ -209,6 +210,17 @@ TEST(WriteWholeFile, WriteFailurePartWayKeepsTheOldFile) {
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }
 
+// The descriptors of this process whose file the system names file.
+std::vector<int> DescriptorsOn(const std::string& file) {
+    std::vector<int> fds;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error).string() == file)
+            fds.push_back(std::stoi(fd.path().filename().string()));
+    }
+    return fds;
+}
+
 // A close that fails may have lost bytes: the write fails and the old file
 // stays. The temporary's descriptor is closed under it (EBADF), as a close
 // on a full network file system fails; with nothing to write, the close is
@@ -218,12 +230,8 @@ TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
     const std::string path = dir / "f.txt";
     WriteFile(path, "old content");
     g_afterTemporaryCreated = [](const std::string& temporary) {
-        const std::filesystem::path file = std::filesystem::weakly_canonical(temporary);
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code error;
-            if (std::filesystem::read_symlink(fd.path(), error) == file)
-                ::close(std::stoi(fd.path().filename().string()));
-        }
+        for (const int fd : DescriptorsOn(std::filesystem::weakly_canonical(temporary).string()))
+            ::close(fd);
     };
     std::string outcome = "no error";
     try {
@@ -239,14 +247,8 @@ TEST(WriteWholeFile, AFailedCloseKeepsTheOldFile) {
 
 // The descriptors of this process open on path's file, no longer named:
 // "path (deleted)" to the system.
-int DescriptorsOnDeleted(const std::string& path) {
-    const std::string deleted = std::filesystem::weakly_canonical(path).string() + " (deleted)";
-    int count = 0;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(fd.path(), error).string() == deleted) ++count;
-    }
-    return count;
+std::size_t DescriptorsOnDeleted(const std::string& path) {
+    return DescriptorsOn(std::filesystem::weakly_canonical(path).string() + " (deleted)").size();
 }
 
 // The file replaced stays open, no longer named, until the caller closes
@@ -262,15 +264,15 @@ TEST(PutInPlace, HoldsTheFileItReplacesUntilClosed) {
     ReplacedFile replaced = PutInPlace(second);
     EXPECT_EQ(ReadFile(path), "second");
     ASSERT_TRUE(replaced.Held());
-    EXPECT_EQ(DescriptorsOnDeleted(path), 1);
+    EXPECT_EQ(DescriptorsOnDeleted(path), 1u);
     replaced.Close();
     EXPECT_FALSE(replaced.Held());
-    EXPECT_EQ(DescriptorsOnDeleted(path), 0);
+    EXPECT_EQ(DescriptorsOnDeleted(path), 0u);
 
     // Let go at once by a write of one file.
     WriteWholeFile(path, "third");
     EXPECT_EQ(ReadFile(path), "third");
-    EXPECT_EQ(DescriptorsOnDeleted(path), 0);
+    EXPECT_EQ(DescriptorsOnDeleted(path), 0u);
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"f.txt"});
 }
 
