@@ -89,7 +89,7 @@ class CloseBehind {
             waiting_.pop_front();
             const bool roomMade = waiting_.size() == kMostWaiting / 2;
             lock.unlock();
-            if (roomMade) room_.notify_one();
+            if (roomMade) room_.notify_all();
             close_(file);
             lock.lock();
         }
